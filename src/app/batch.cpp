@@ -1,0 +1,222 @@
+#include "app/batch.hpp"
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "console/console.hpp"
+#include "console/text.hpp"
+#include "ilbm/convert_file.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct batch_job {
+    fs::path path;
+    std::string name;    // shown in the progress line
+    bool found = true;   // false: a named file that does not exist or is not a regular file
+    bool named = true;   // named on the command line rather than found by the folder scan
+};
+
+struct run_counts {
+    std::size_t converted = 0;
+    std::size_t failed = 0;
+    bool attempted = false;
+};
+
+void print_banner(console_log& log) {
+    say_out(log, " VEXLORA Converter v2.0 | https://vexlora.example 2026\n", colors::bright_cyan);
+    say_out(log, separator_line);
+}
+
+void print_help(console_log& log) {
+    say_out(log, "\nVEXLORA - an ILBM decoder derived from the EA IFF 85 standard for interchange format files.\n");
+    say_out(log, "https://vexlora.example/iff85\n", colors::dark_cyan);
+    say_out(log, "Decodes ILBM and IFF graphics to PNG.\n");
+    say_out(log, "\n");
+    say_out(log, "Authors: ");
+    say_out(log, "Container Team", colors::dark_yellow);
+    say_out(log, " & ");
+    say_out(log, "Decoder Team", colors::dark_yellow);
+    say_out(log, " & ");
+    say_out(log, "Output Team", colors::dark_yellow);
+    say_out(log, "\n");
+    say_out(log, "\n");
+    say_out(log, "Usage:\n", colors::dark_green);
+    say_out(log, "  No args       - process all .ilbm/.iff files\n");
+    say_out(log, "                  in current folder.\n");
+    say_out(log, "  <filename>    - process specified file(s).\n");
+    say_out(log, "  -y            - enable Y-axis scaling x2.\n");
+    say_out(log, "\n");
+    say_out(log, "Examples: ", colors::dark_green);
+    say_out(log, "VEXLORA.exe\n");
+    say_out(log, "          VEXLORA.exe image1.ilbm image2.iff\n");
+    say_out(log, "          VEXLORA.exe -y image.ilbm\n");
+    say_out(log, "Output:\n", colors::dark_green);
+    say_out(log, "  All PNGs saved to [decode_png] folder.\n");
+    say_out(log, "\n");
+    say_out(log, "\nThe ilbm or .iff files must be located in the same \n");
+    say_out(log, "folderas the executable file.\n");
+    say_out(log, separator_line);
+    say_out(log, "         Press Enter to close...\n", colors::gray);
+}
+
+void print_summary(const run_counts& counts, console_log& log) {
+    say_out(log, separator_line);
+    if (counts.failed == 0) {
+        if (counts.converted == 1) {
+            say_out(log, "SUCCESS! 1 file was processed.\n", colors::bright_green);
+        } else {
+            say_out(log, "SUCCESS! All " + std::to_string(counts.converted) + " files have been processed.\n",
+                    colors::bright_green);
+        }
+    } else {
+        say_out(log, "Processed " + std::to_string(counts.converted + counts.failed) + " file(s).\n");
+        say_out(log, "[OK] ", colors::bright_green);
+        say_out(log, std::to_string(counts.converted) + " | ");
+        say_out(log, "[ERROR] ", colors::bright_red);
+        say_out(log, std::to_string(counts.failed) + "\n");
+    }
+    say_out(log, "\nAll images saved to [decode_png] folder.\n");
+    say_out(log, separator_line);
+    say_out(log, "\n     [DONE] Press Enter to close...\n", colors::gray);
+}
+
+void wait_for_enter() {
+    flush_console();
+    (void)std::getchar();
+}
+
+// A failure of the file system outside any conversion ends the run.
+int startup_failure(const std::string& sentence, const fs::path& path, console_log& log) {
+    say_err(log, "[ERROR] " + sentence + ": " + quoted_path(path) + "\n", colors::bright_red);
+    say_out(log, "         Press Enter to close...\n", colors::gray);
+    wait_for_enter();
+    return 1;
+}
+
+std::string padded_name(std::string name) {
+    if (name.size() < 30) {
+        name.resize(30, ' ');
+    }
+    return name;
+}
+
+bool has_picture_extension(const fs::path& name) {
+    std::string extension = path_text(name.extension());
+    for (char& c : extension) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return extension == ".ilbm" || extension == ".iff";
+}
+
+// Regular files with a picture extension, in the order the file system lists them.
+std::optional<std::vector<batch_job>> scan_folder(const fs::path& folder) {
+    std::vector<batch_job> jobs;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code type_error;
+        if (!it->is_regular_file(type_error) || !has_picture_extension(it->path().filename())) {
+            continue;
+        }
+        jobs.push_back({it->path(), path_text(it->path().filename()), true, false});
+    }
+    if (error) {
+        return std::nullopt;
+    }
+    return jobs;
+}
+
+std::vector<batch_job> named_jobs(const std::vector<std::string>& files, const fs::path& cwd) {
+    std::vector<batch_job> jobs;
+    for (const std::string& file : files) {
+        fs::path path(file);
+        if (!path.is_absolute()) {
+            path = cwd / path;
+        }
+        std::error_code error;
+        const bool found = fs::is_regular_file(fs::status(path, error)) && !error;
+        jobs.push_back({path, path_text(path.filename()), found, true});
+    }
+    return jobs;
+}
+
+void report_missing(const batch_job& job, console_log& log) {
+    say_err(log, "[ERROR] File not found: " + quoted_path(job.path) + "\n", colors::bright_red);
+    say_err(log, "      !!!  See the description below   !!!\n");
+    say_out(log, separator_line);
+}
+
+void run_job(const batch_job& job, int scale, const fs::path& output_dir, run_counts& counts, console_log& log) {
+    if (!job.found) {
+        report_missing(job, log);
+        ++counts.failed;
+        return;
+    }
+    counts.attempted = true;
+    say_out(log, "Processing:  ", colors::gray);
+    say_out(log, padded_name(job.name));
+    if (!convert_file(job.path, scale, output_dir, log)) {
+        ++counts.failed;
+        return;
+    }
+    say_out(log, job.named ? "[OK] " : "[OK]", colors::bright_green);
+    say_out(log, scale == 2 ? "DOUBLED (x2)" : " ", colors::gray);
+    say_out(log, "\n");
+    ++counts.converted;
+}
+
+}  // namespace
+
+int run_batch(const conversion_options& options) {
+    console_log log{true, {}};
+    print_banner(log);
+
+    std::error_code error;
+    const fs::path cwd = fs::current_path(error);
+    if (error) {
+        return startup_failure("Cannot read the working directory", ".", log);
+    }
+    const fs::path output_dir = cwd / "decode_png";
+    const fs::file_status output_status = fs::status(output_dir, error);
+    if (error && error != std::errc::no_such_file_or_directory) {
+        return startup_failure("Cannot check the output folder", output_dir, log);
+    }
+    if (!fs::exists(output_status)) {
+        if (!fs::create_directory(output_dir, error) || error) {
+            return startup_failure("Cannot create the output folder", output_dir, log);
+        }
+    } else if (!fs::is_directory(output_status)) {
+        return startup_failure("The output folder is blocked by a file of the same name", output_dir, log);
+    }
+
+    std::vector<batch_job> jobs;
+    if (options.files.empty()) {
+        std::optional<std::vector<batch_job>> scanned = scan_folder(cwd);
+        if (!scanned) {
+            return startup_failure("Cannot list the working directory", cwd, log);
+        }
+        jobs = std::move(*scanned);
+    } else {
+        jobs = named_jobs(options.files, cwd);
+    }
+
+    run_counts counts;
+    for (const batch_job& job : jobs) {
+        run_job(job, options.scale, output_dir, counts, log);
+    }
+
+    if (counts.attempted) {
+        print_summary(counts, log);
+    } else {
+        print_help(log);
+    }
+    wait_for_enter();
+    return counts.failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,12 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+inline constexpr const char* separator_line = "-------------------------------------------------\n";
+
+// The path's native text, with a fallback where the narrow conversion fails.
+std::string path_text(const std::filesystem::path& path);
+
+// Appends the path between double quotes, with every '"' and '\' escaped by a backslash.
+void write_quoted_path(std::string& out, const std::filesystem::path& path);
+std::string quoted_path(const std::filesystem::path& path);

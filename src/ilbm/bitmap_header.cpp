@@ -1,0 +1,21 @@
+#include "ilbm/bitmap_header.hpp"
+
+std::size_t row_bytes_for(std::uint16_t width) {
+    const std::size_t bytes = (std::size_t{width} + 7) / 8;
+    return bytes + bytes % 2;
+}
+
+std::optional<bitmap_header> read_bitmap_header(const chunk_index& index, console_log& log) {
+    const chunk_ref chunk = find_chunk(index, "BMHD", log);
+    // The plane count sits at offset 8: a shorter header cannot be read and counts as missing.
+    if (chunk.size < 9) {
+        say_err(log, "[ER] BMHD chunk missing.\n", colors::bright_red);
+        return std::nullopt;
+    }
+    bitmap_header header;
+    header.width = read_be16(chunk.data);
+    header.height = read_be16(chunk.data + 2);
+    header.plane_count = chunk.data[8];
+    header.row_bytes = row_bytes_for(header.width);
+    return header;
+}

@@ -1,0 +1,37 @@
+#include "ilbm/byterun1.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+unpack_counts unpack_byterun1_into(std::span<const std::uint8_t> source, std::span<std::uint8_t> row) {
+    std::size_t in = 0;
+    std::size_t out = 0;
+    while (in < source.size() && out < row.size()) {
+        const auto control = static_cast<std::int8_t>(source[in++]);
+        if (control >= 0) {
+            // A literal cut short by the row leaves its remaining bytes for the next call.
+            const std::size_t count = std::min({std::size_t(control) + 1, source.size() - in, row.size() - out});
+            std::memcpy(row.data() + out, source.data() + in, count);
+            in += count;
+            out += count;
+        } else if (control != -128) {
+            if (in == source.size()) {
+                break;
+            }
+            const std::uint8_t value = source[in++];
+            const std::size_t count = std::min(std::size_t(1 - control), row.size() - out);
+            std::memset(row.data() + out, value, count);
+            out += count;
+        }
+    }
+    return {out, in};
+}
+
+unpack_result unpack_byterun1(const std::uint8_t* source, std::size_t source_length, std::size_t requested_length) {
+    unpack_result result;
+    result.bytes.assign(requested_length, 0);
+    const unpack_counts counts = unpack_byterun1_into({source, source_length}, result.bytes);
+    result.produced = counts.produced;
+    result.consumed = counts.consumed;
+    return result;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// ByteRun1, the run-length scheme of ILBM bodies, one plane row at a time.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+struct unpack_counts {
+    std::size_t produced = 0;
+    std::size_t consumed = 0;
+};
+
+struct unpack_result {
+    std::size_t produced = 0;
+    std::size_t consumed = 0;
+    std::vector<std::uint8_t> bytes;  // the requested length; zeros from `produced` on
+};
+
+// Decodes into `row` (its whole length is requested); bytes past `produced` are left untouched.
+// Never reads outside `source`, never writes outside `row`.
+unpack_counts unpack_byterun1_into(std::span<const std::uint8_t> source, std::span<std::uint8_t> row);
+
+unpack_result unpack_byterun1(const std::uint8_t* source, std::size_t source_length, std::size_t requested_length);

@@ -1,0 +1,29 @@
+#include "ilbm/convert_file.hpp"
+
+#include <exception>
+#include <string>
+
+#include "ilbm/decode_picture.hpp"
+#include "ilbm/file_bytes.hpp"
+#include "png_output/png_output.hpp"
+
+bool convert_file(const std::filesystem::path& input, int scale, const std::filesystem::path& output_dir,
+                  console_log& log) {
+    try {
+        const std::filesystem::path stem = input.stem();
+        const std::optional<std::vector<std::uint8_t>> bytes = read_file_bytes(input, log);
+        if (!bytes) {
+            return false;
+        }
+        const std::optional<decoded_picture> picture = decode_picture(*bytes, scale, log);
+        if (!picture) {
+            return false;
+        }
+        return write_png_output(stem, output_dir, picture->pixels, picture->width, picture->height, log);
+    } catch (const std::exception& error) {
+        say_err(log, std::string("[EX] Exception: ") + error.what() + "\n", colors::bright_red);
+    } catch (...) {
+        say_err(log, "[EX] Unknown exception occurred.\n", colors::bright_red);
+    }
+    return false;
+}

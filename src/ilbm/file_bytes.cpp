@@ -1,0 +1,26 @@
+#include "ilbm/file_bytes.hpp"
+
+#include <fstream>
+
+#include "console/text.hpp"
+
+std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path, console_log& log) {
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    if (!file) {
+        say_err(log, "[ER] The file could not be opened: " + quoted_path(path) + "\n", colors::bright_red);
+        return std::nullopt;
+    }
+    const std::streamoff end = file.tellg();
+    if (end < 0) {
+        say_err(log, "[ER] File reading error: " + quoted_path(path) + "\n", colors::bright_red);
+        return std::nullopt;
+    }
+    file.seekg(0);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(end));
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!file) {
+        say_err(log, "[ER] File reading error: " + quoted_path(path) + "\n", colors::bright_red);
+        return std::nullopt;
+    }
+    return bytes;
+}

@@ -1,0 +1,30 @@
+#include "ilbm/palette.hpp"
+
+#include <algorithm>
+
+std::size_t palette_length(const bitmap_header& header) {
+    if (header.plane_count >= 32) {
+        return 0;
+    }
+    return header.plane_count >= 8 ? 256 : std::size_t{1} << header.plane_count;
+}
+
+std::optional<palette> build_palette(const chunk_index& index, const bitmap_header& header, console_log& log) {
+    palette colours(palette_length(header));
+    const chunk_ref cmap = find_chunk(index, "CMAP", log);
+    if (cmap.size != 0) {
+        // 4-bit colour values are used as stored; trailing bytes of a partial triple are ignored.
+        const std::size_t copied = std::min(colours.size(), std::size_t{cmap.size} / 3);
+        for (std::size_t i = 0; i < copied; ++i) {
+            colours[i] = rgb_entry{cmap.data[3 * i], cmap.data[3 * i + 1], cmap.data[3 * i + 2]};
+        }
+        return colours;
+    }
+    if (header.plane_count == 1) {
+        colours[0] = rgb_entry{0, 0, 0};
+        colours[1] = rgb_entry{255, 255, 255};
+        return colours;
+    }
+    say_err(log, "[ER] Palette mode but no CMAP chunk.\n", colors::bright_red);
+    return std::nullopt;
+}

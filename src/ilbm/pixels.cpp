@@ -1,0 +1,93 @@
+#include "ilbm/pixels.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+// Spreads the 8 bits of a plane byte over 8 bytes, leftmost pixel (the most
+// significant bit) into the lowest byte, so 8 pixels are assembled at once.
+constexpr std::array<std::uint64_t, 256> make_spread_table() {
+    std::array<std::uint64_t, 256> table{};
+    for (std::size_t value = 0; value < 256; ++value) {
+        for (std::size_t pixel = 0; pixel < 8; ++pixel) {
+            if ((value & (0x80U >> pixel)) != 0) {
+                table[value] |= std::uint64_t{1} << (8 * pixel);
+            }
+        }
+    }
+    return table;
+}
+
+constexpr std::array<std::uint64_t, 256> spread = make_spread_table();
+
+// Bit j of byte k of the result is plane (first + j)'s bit for pixel k of this column byte.
+std::uint64_t gather(const std::uint8_t* const* rows, std::size_t first, std::size_t count, std::size_t column) {
+    std::uint64_t bits = 0;
+    for (std::size_t j = 0; j < count; ++j) {
+        bits |= spread[rows[first + j][column]] << j;
+    }
+    return bits;
+}
+
+std::uint8_t byte_of(std::uint64_t bits, std::size_t pixel) {
+    return static_cast<std::uint8_t>(bits >> (8 * pixel));
+}
+
+}  // namespace
+
+rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& header, const palette& colours) {
+    const std::size_t width = header.width;
+    rgb_pixels pixels(width * header.height * 3);
+    // Indices past the palette are black.
+    std::array<rgb_entry, 256> lookup{};
+    std::copy_n(colours.begin(), std::min(colours.size(), lookup.size()), lookup.begin());
+
+    const bool true_colour = header.plane_count == 24;
+    const std::size_t index_planes = std::min<std::size_t>(planes.size(), 8);
+    std::array<const std::uint8_t*, 24> rows{};
+    for (std::size_t y = 0; y < header.height; ++y) {
+        for (std::size_t j = 0; j < planes.size(); ++j) {
+            rows[j] = planes[j].data() + y * header.row_bytes;
+        }
+        std::uint8_t* out = pixels.data() + y * width * 3;
+        for (std::size_t x = 0; x < width; x += 8) {
+            const std::size_t column = x / 8;
+            const std::size_t count = std::min<std::size_t>(8, width - x);
+            if (true_colour) {
+                const std::uint64_t red = gather(rows.data(), 0, 8, column);
+                const std::uint64_t green = gather(rows.data(), 8, 8, column);
+                const std::uint64_t blue = gather(rows.data(), 16, 8, column);
+                for (std::size_t k = 0; k < count; ++k) {
+                    *out++ = byte_of(red, k);
+                    *out++ = byte_of(green, k);
+                    *out++ = byte_of(blue, k);
+                }
+            } else {
+                const std::uint64_t indices = gather(rows.data(), 0, index_planes, column);
+                for (std::size_t k = 0; k < count; ++k) {
+                    const rgb_entry& colour = lookup[byte_of(indices, k)];
+                    *out++ = colour.red;
+                    *out++ = colour.green;
+                    *out++ = colour.blue;
+                }
+            }
+        }
+    }
+    return pixels;
+}
+
+rgb_pixels double_rows(const rgb_pixels& pixels, const bitmap_header& header) {
+    const std::size_t row_size = std::size_t{header.width} * 3;
+    rgb_pixels doubled(pixels.size() * 2);
+    if (row_size == 0) {
+        return doubled;
+    }
+    for (std::size_t y = 0; y < header.height; ++y) {
+        const std::uint8_t* source = pixels.data() + y * row_size;
+        std::memcpy(doubled.data() + 2 * y * row_size, source, row_size);
+        std::memcpy(doubled.data() + (2 * y + 1) * row_size, source, row_size);
+    }
+    return doubled;
+}

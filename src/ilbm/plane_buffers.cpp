@@ -1,0 +1,42 @@
+#include "ilbm/plane_buffers.hpp"
+
+#include <algorithm>
+#include <span>
+#include <string>
+
+#include "ilbm/byterun1.hpp"
+
+std::size_t stored_plane_count(const bitmap_header& header) {
+    return header.plane_count == 24 ? 24 : std::min<std::size_t>(header.plane_count, 8);
+}
+
+plane_buffers create_plane_buffers(const bitmap_header& header) {
+    const std::size_t plane_size = header.row_bytes * header.height;
+    return plane_buffers(stored_plane_count(header), std::vector<std::uint8_t>(plane_size));
+}
+
+bool decode_body(const chunk_index& index, const bitmap_header& header, plane_buffers& planes, console_log& log) {
+    const chunk_ref body = find_chunk(index, "BODY", log);
+    if (body.size == 0) {
+        say_err(log, "[ER] BODY chunk missing! Cannot decode image.\n", colors::bright_red);
+        return false;
+    }
+    std::span<const std::uint8_t> rest(body.data, body.size);
+    std::vector<std::uint8_t> unused_row(header.row_bytes);
+    for (std::size_t y = 0; y < header.height; ++y) {
+        for (std::size_t plane = 0; plane < header.plane_count; ++plane) {
+            const std::span<std::uint8_t> row =
+                plane < planes.size() ? std::span(planes[plane]).subspan(y * header.row_bytes, header.row_bytes)
+                                      : std::span(unused_row);
+            const unpack_counts counts = unpack_byterun1_into(rest, row);
+            if (counts.produced == 0) {
+                say_err(log,
+                        "[WARN] Row " + std::to_string(y) + ", plane " + std::to_string(plane) +
+                            ": RLE returned 0 bytes.\n",
+                        colors::dark_yellow);
+            }
+            rest = rest.subspan(counts.consumed);
+        }
+    }
+    return true;
+}
