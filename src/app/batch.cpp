@@ -15,6 +15,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Kept back from the memory budget for the program itself and the allocator's slack.
+constexpr std::uint64_t program_reserve = std::uint64_t{64} << 20;
+
 struct batch_job {
     fs::path path;
     std::string name;    // shown in the progress line
@@ -153,7 +156,8 @@ void report_missing(const batch_job& job, console_log& log) {
     say_out(log, separator_line);
 }
 
-void run_job(const batch_job& job, int scale, const fs::path& output_dir, run_counts& counts, console_log& log) {
+void run_job(const batch_job& job, int scale, const fs::path& output_dir, memory_budget& budget, run_counts& counts,
+             console_log& log) {
     if (!job.found) {
         report_missing(job, log);
         ++counts.failed;
@@ -162,7 +166,7 @@ void run_job(const batch_job& job, int scale, const fs::path& output_dir, run_co
     counts.attempted = true;
     say_out(log, "Processing:  ", colors::gray);
     say_out(log, padded_name(job.name));
-    if (!convert_file(job.path, scale, output_dir, log)) {
+    if (!convert_file(job.path, scale, output_dir, budget, log)) {
         ++counts.failed;
         return;
     }
@@ -207,9 +211,11 @@ int run_batch(const conversion_options& options) {
         jobs = named_jobs(options.files, cwd);
     }
 
+    memory_budget budget;
+    budget.total = memory_available_to_process(program_reserve);
     run_counts counts;
     for (const batch_job& job : jobs) {
-        run_job(job, options.scale, output_dir, counts, log);
+        run_job(job, options.scale, output_dir, budget, counts, log);
     }
 
     if (counts.attempted) {

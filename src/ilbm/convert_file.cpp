@@ -8,14 +8,15 @@
 #include "png_output/png_output.hpp"
 
 bool convert_file(const std::filesystem::path& input, int scale, const std::filesystem::path& output_dir,
-                  console_log& log) {
+                  memory_budget& budget, console_log& log) {
     try {
         const std::filesystem::path stem = input.stem();
-        const std::optional<std::vector<std::uint8_t>> bytes = read_file_bytes(input, log);
+        const std::optional<std::vector<std::uint8_t>> bytes = read_file_bytes(input, budget.total, log);
         if (!bytes) {
             return false;
         }
-        const std::optional<decoded_picture> picture = decode_picture(*bytes, scale, log);
+        memory_reservation reservation;
+        const std::optional<decoded_picture> picture = decode_picture(*bytes, scale, budget, reservation, log);
         if (!picture) {
             return false;
         }

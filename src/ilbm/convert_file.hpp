@@ -2,8 +2,9 @@
 #include <filesystem>
 
 #include "console/console.hpp"
+#include "ilbm/memory_budget.hpp"
 
 // One input file to one PNG in `output_dir`. Returns true only when the PNG was
 // written; every failure, exceptions included, is reported in `log`.
 bool convert_file(const std::filesystem::path& input, int scale, const std::filesystem::path& output_dir,
-                  console_log& log);
+                  memory_budget& budget, console_log& log);

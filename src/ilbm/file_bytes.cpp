@@ -1,10 +1,12 @@
 #include "ilbm/file_bytes.hpp"
 
 #include <fstream>
+#include <new>
 
 #include "console/text.hpp"
 
-std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path, console_log& log) {
+std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path, std::uint64_t max_bytes,
+                                                         console_log& log) {
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) {
         say_err(log, "[ER] The file could not be opened: " + quoted_path(path) + "\n", colors::bright_red);
@@ -14,6 +16,9 @@ std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::
     if (end < 0) {
         say_err(log, "[ER] File reading error: " + quoted_path(path) + "\n", colors::bright_red);
         return std::nullopt;
+    }
+    if (static_cast<std::uint64_t>(end) > max_bytes) {
+        throw std::bad_alloc();
     }
     file.seekg(0);
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(end));

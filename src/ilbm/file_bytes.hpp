@@ -7,4 +7,6 @@
 #include "console/console.hpp"
 
 // Reads the whole file with one read and closes it; all parsing works on the bytes.
-std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path, console_log& log);
+// A file larger than `max_bytes` throws std::bad_alloc before anything is allocated.
+std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path, std::uint64_t max_bytes,
+                                                         console_log& log);

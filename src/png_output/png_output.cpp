@@ -2,7 +2,120 @@
 
 #include <stb_image_write.h>
 
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <system_error>
+
+#ifdef _WIN32
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
 #include "console/text.hpp"
+
+namespace {
+
+// The encoder's filtered image: one filter byte per row, then the row.
+std::uint64_t filtered_bytes(std::uint64_t width, std::uint64_t height) {
+    return (3 * width + 1) * height;
+}
+
+// Its fixed-Huffman deflate spends at most 9 bits per input byte, plus the
+// zlib header, block header, end code and checksum.
+std::uint64_t worst_deflate_bytes(std::uint64_t input) {
+    return (9 * input + 7) / 8 + 16;
+}
+
+// Its output buffer grows from 2 bytes as capacity = 2 * capacity + 1, computed in int.
+std::uint64_t grown_capacity(std::uint64_t needed) {
+    std::uint64_t capacity = 2;
+    while (capacity <= needed) {
+        capacity = 2 * capacity + 1;
+    }
+    return capacity;
+}
+
+struct file_sink {
+    std::FILE* file = nullptr;
+    bool ok = true;
+};
+
+void write_to_file(void* context, void* data, int size) {
+    auto* sink = static_cast<file_sink*>(context);
+    const auto length = static_cast<std::size_t>(size);
+    if (std::fwrite(data, 1, length, sink->file) != length) {
+        sink->ok = false;
+    }
+}
+
+void append_to_vector(void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    out->assign(bytes, bytes + size);
+}
+
+std::FILE* open_for_writing(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return _wfopen(path.c_str(), L"wb");
+#else
+    return std::fopen(path.c_str(), "wb");
+#endif
+}
+
+int process_id() {
+#ifdef _WIN32
+    return _getpid();
+#else
+    return static_cast<int>(getpid());
+#endif
+}
+
+// Outputs always end in ".png", so this name never clashes with one.
+std::filesystem::path temporary_path(const std::filesystem::path& output_dir) {
+    static std::atomic<unsigned> counter{0};
+    return output_dir /
+           (".vexlora-" + std::to_string(process_id()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp");
+}
+
+bool write_png_file(const std::filesystem::path& temporary, const rgb_pixels& pixels, std::uint32_t width,
+                    std::uint32_t height) {
+    file_sink sink{open_for_writing(temporary)};
+    if (sink.file == nullptr) {
+        return false;
+    }
+    const bool encoded = stbi_write_png_to_func(write_to_file, &sink, static_cast<int>(width),
+                                                static_cast<int>(height), 3, pixels.data(),
+                                                static_cast<int>(width * 3)) != 0;
+    const bool flushed = std::fflush(sink.file) == 0;
+    const bool closed = std::fclose(sink.file) == 0;
+    return encoded && sink.ok && flushed && closed;
+}
+
+}  // namespace
+
+bool png_fits_encoder(std::uint64_t width, std::uint64_t height) {
+    const std::uint64_t filtered = filtered_bytes(width, height);
+    return filtered <= INT_MAX && grown_capacity(worst_deflate_bytes(filtered)) <= INT_MAX - 64;
+}
+
+std::uint64_t png_encoder_peak_bytes(std::uint64_t width, std::uint64_t height) {
+    const std::uint64_t filtered = filtered_bytes(width, height);
+    const std::uint64_t deflated = worst_deflate_bytes(filtered);
+    const std::uint64_t buffer = grown_capacity(deflated);
+    // The filtered rows live beside the deflate buffer, then the final file beside that buffer.
+    return std::max(filtered + buffer, buffer + deflated + 64);
+}
+
+std::vector<std::uint8_t> encode_png(const rgb_pixels& pixels, std::uint32_t width, std::uint32_t height) {
+    std::vector<std::uint8_t> png;
+    stbi_write_png_to_func(append_to_vector, &png, static_cast<int>(width), static_cast<int>(height), 3,
+                           pixels.data(), static_cast<int>(width * 3));
+    return png;
+}
 
 std::filesystem::path output_path_for(const std::filesystem::path& stem, const std::filesystem::path& output_dir) {
     std::filesystem::path name = stem;
@@ -19,11 +132,17 @@ bool write_png_output(const std::filesystem::path& stem, const std::filesystem::
         say_err(log, "[ER] Image has no pixels (width or height is 0).\n", colors::bright_red);
         return false;
     }
-    const int stride = static_cast<int>(width * 3);
-    if (stbi_write_png(path_text(path).c_str(), static_cast<int>(width), static_cast<int>(height), 3, pixels.data(),
-                       stride) == 0) {
-        say_err(log, "[ER] Failed to write PNG: " + quoted_path(path) + "\n", colors::bright_red);
-        return false;
+    const std::filesystem::path temporary = temporary_path(output_dir);
+    bool written = write_png_file(temporary, pixels, width, height);
+    if (written) {
+        std::error_code error;
+        std::filesystem::rename(temporary, path, error);
+        written = !error;
     }
-    return true;
+    if (!written) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        say_err(log, "[ER] Failed to write PNG: " + quoted_path(path) + "\n", colors::bright_red);
+    }
+    return written;
 }

@@ -1,12 +1,25 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "console/console.hpp"
 #include "ilbm/image_types.hpp"
 
+// The encoder sizes its buffers in int and checks none of them: refuse any
+// picture whose worst-case encoding could overflow one of those sizes.
+bool png_fits_encoder(std::uint64_t width, std::uint64_t height);
+
+// Bytes the encoder may hold at once beside the pixels, at worst.
+std::uint64_t png_encoder_peak_bytes(std::uint64_t width, std::uint64_t height);
+
+// stb_image_write's PNG with its default settings, in memory.
+std::vector<std::uint8_t> encode_png(const rgb_pixels& pixels, std::uint32_t width, std::uint32_t height);
+
 // decode_png/<stem>.png: the stem is the input's name without its last extension.
 std::filesystem::path output_path_for(const std::filesystem::path& stem, const std::filesystem::path& output_dir);
 
+// Writes through a temporary file renamed over the final name, so a failed
+// write never leaves a partial PNG nor touches an existing one.
 bool write_png_output(const std::filesystem::path& stem, const std::filesystem::path& output_dir,
                       const rgb_pixels& pixels, std::uint32_t width, std::uint32_t height, console_log& log);
