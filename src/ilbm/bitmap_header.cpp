@@ -1,5 +1,7 @@
 #include "ilbm/bitmap_header.hpp"
 
+#include <string>
+
 std::size_t row_bytes_for(std::uint16_t width) {
     const std::size_t bytes = (std::size_t{width} + 7) / 8;
     return bytes + bytes % 2;
@@ -17,5 +19,17 @@ std::optional<bitmap_header> read_bitmap_header(const chunk_index& index, consol
     header.height = read_be16(chunk.data + 2);
     header.plane_count = chunk.data[8];
     header.row_bytes = row_bytes_for(header.width);
+    // Short headers written by old tools end before these fields: no mask, ByteRun1.
+    if (chunk.size >= 10) {
+        header.masking = chunk.data[9];
+    }
+    if (chunk.size >= 11) {
+        header.compression = chunk.data[10];
+    }
+    if (header.compression != uncompressed && header.compression != byterun1_compression) {
+        say_err(log, "[ER] Unsupported BODY compression: " + std::to_string(header.compression) + ".\n",
+                colors::bright_red);
+        return std::nullopt;
+    }
     return header;
 }

@@ -5,6 +5,7 @@
 
 #include "ilbm/bitmap_header.hpp"
 #include "ilbm/chunk_index.hpp"
+#include "ilbm/display_mode.hpp"
 #include "ilbm/palette.hpp"
 #include "ilbm/pixels.hpp"
 #include "ilbm/plane_buffers.hpp"
@@ -47,6 +48,7 @@ std::optional<decoded_picture> decode_picture(std::span<const std::uint8_t> file
         return std::nullopt;
     }
     plane_buffers planes = create_plane_buffers(*header);
+    const display_mode mode = read_display_mode(index, *header);
 
     palette colours;
     if (header->plane_count != 24) {
@@ -55,6 +57,9 @@ std::optional<decoded_picture> decode_picture(std::span<const std::uint8_t> file
             return std::nullopt;
         }
         colours = std::move(*built);
+        if (mode == display_mode::half_bright) {
+            make_half_bright(colours);
+        }
     }
 
     if (!decode_body(index, *header, planes, log)) {
@@ -64,7 +69,7 @@ std::optional<decoded_picture> decode_picture(std::span<const std::uint8_t> file
     decoded_picture picture;
     picture.width = header->width;
     picture.height = header->height;
-    picture.pixels = planes_to_rgb(planes, *header, colours);
+    picture.pixels = planes_to_rgb(planes, *header, colours, mode);
     planes.clear();
     if (scale == 2) {
         picture.pixels = double_rows(picture.pixels, *header);

@@ -28,3 +28,11 @@ std::optional<palette> build_palette(const chunk_index& index, const bitmap_head
     say_err(log, "[ER] Palette mode but no CMAP chunk.\n", colors::bright_red);
     return std::nullopt;
 }
+
+void make_half_bright(palette& colours) {
+    for (std::size_t i = 32; i < colours.size() && i < 64; ++i) {
+        const rgb_entry& full = colours[i - 32];
+        colours[i] = rgb_entry{static_cast<std::uint8_t>(full.red >> 1), static_cast<std::uint8_t>(full.green >> 1),
+                               static_cast<std::uint8_t>(full.blue >> 1)};
+    }
+}

@@ -15,3 +15,7 @@ using palette = std::vector<rgb_entry>;
 std::size_t palette_length(const bitmap_header& header);
 
 std::optional<palette> build_palette(const chunk_index& index, const bitmap_header& header, console_log& log);
+
+// Extra half-bright: entries 32 to 63 are entries 0 to 31 at half intensity,
+// whatever CMAP held there.
+void make_half_bright(palette& colours);

@@ -35,9 +35,34 @@ std::uint8_t byte_of(std::uint64_t bits, std::size_t pixel) {
     return static_cast<std::uint8_t>(bits >> (8 * pixel));
 }
 
+struct ham_layout {
+    unsigned control_shift;  // the two control bits sit above the data bits
+    std::uint8_t data_mask;
+};
+
+// Both scalings reach 255 at the largest data value.
+std::uint8_t scale_ham_data(display_mode mode, std::uint8_t data) {
+    if (mode == display_mode::ham6) {
+        return static_cast<std::uint8_t>(data * 17);
+    }
+    return static_cast<std::uint8_t>((data << 2) | (data >> 4));
+}
+
+void apply_ham(display_mode mode, const std::array<rgb_entry, 256>& lookup, std::uint8_t value, rgb_entry& held) {
+    const ham_layout layout = mode == display_mode::ham6 ? ham_layout{4, 0x0F} : ham_layout{6, 0x3F};
+    const auto data = static_cast<std::uint8_t>(value & layout.data_mask);
+    switch (value >> layout.control_shift) {
+        case 0: held = lookup[data]; break;
+        case 1: held.blue = scale_ham_data(mode, data); break;
+        case 2: held.red = scale_ham_data(mode, data); break;
+        default: held.green = scale_ham_data(mode, data); break;
+    }
+}
+
 }  // namespace
 
-rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& header, const palette& colours) {
+rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& header, const palette& colours,
+                         display_mode mode) {
     const std::size_t width = header.width;
     rgb_pixels pixels(width * header.height * 3);
     // Indices past the palette are black.
@@ -45,6 +70,7 @@ rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& heade
     std::copy_n(colours.begin(), std::min(colours.size(), lookup.size()), lookup.begin());
 
     const bool true_colour = header.plane_count == 24;
+    const bool ham = mode == display_mode::ham6 || mode == display_mode::ham8;
     const std::size_t index_planes = std::min<std::size_t>(planes.size(), 8);
     std::array<const std::uint8_t*, 24> rows{};
     for (std::size_t y = 0; y < header.height; ++y) {
@@ -52,6 +78,7 @@ rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& heade
             rows[j] = planes[j].data() + y * header.row_bytes;
         }
         std::uint8_t* out = pixels.data() + y * width * 3;
+        rgb_entry held = lookup[0];  // every row starts from the border colour
         for (std::size_t x = 0; x < width; x += 8) {
             const std::size_t column = x / 8;
             const std::size_t count = std::min<std::size_t>(8, width - x);
@@ -63,6 +90,14 @@ rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& heade
                     *out++ = byte_of(red, k);
                     *out++ = byte_of(green, k);
                     *out++ = byte_of(blue, k);
+                }
+            } else if (ham) {
+                const std::uint64_t values = gather(rows.data(), 0, index_planes, column);
+                for (std::size_t k = 0; k < count; ++k) {
+                    apply_ham(mode, lookup, byte_of(values, k), held);
+                    *out++ = held.red;
+                    *out++ = held.green;
+                    *out++ = held.blue;
                 }
             } else {
                 const std::uint64_t indices = gather(rows.data(), 0, index_planes, column);

@@ -6,6 +6,17 @@
 
 #include "ilbm/byterun1.hpp"
 
+namespace {
+
+// An uncompressed row takes what is left of the body, at most a whole row.
+unpack_counts copy_raw_row(std::span<const std::uint8_t> rest, std::span<std::uint8_t> row) {
+    const std::size_t count = std::min(rest.size(), row.size());
+    std::copy_n(rest.begin(), count, row.begin());
+    return {count, count};
+}
+
+}  // namespace
+
 std::size_t stored_plane_count(const bitmap_header& header) {
     return header.plane_count == 24 ? 24 : std::min<std::size_t>(header.plane_count, 8);
 }
@@ -22,13 +33,16 @@ bool decode_body(const chunk_index& index, const bitmap_header& header, plane_bu
         return false;
     }
     std::span<const std::uint8_t> rest(body.data, body.size);
+    // Rows of planes that reach no pixel, and mask rows, are decoded here and dropped.
     std::vector<std::uint8_t> unused_row(header.row_bytes);
+    const std::size_t rows_per_line = header.plane_count + (header.masking == mask_plane ? 1 : 0);
     for (std::size_t y = 0; y < header.height; ++y) {
-        for (std::size_t plane = 0; plane < header.plane_count; ++plane) {
+        for (std::size_t plane = 0; plane < rows_per_line; ++plane) {
             const std::span<std::uint8_t> row =
                 plane < planes.size() ? std::span(planes[plane]).subspan(y * header.row_bytes, header.row_bytes)
                                       : std::span(unused_row);
-            const unpack_counts counts = unpack_byterun1_into(rest, row);
+            const unpack_counts counts = header.compression == uncompressed ? copy_raw_row(rest, row)
+                                                                            : unpack_byterun1_into(rest, row);
             if (counts.produced == 0) {
                 say_err(log,
                         "[WARN] Row " + std::to_string(y) + ", plane " + std::to_string(plane) +

@@ -1,0 +1,23 @@
+#include "ilbm/display_mode.hpp"
+
+display_mode read_display_mode(const chunk_index& index, const bitmap_header& header) {
+    const auto found = index.find("CAMG");
+    if (found == index.end() || found->second.size < 4) {
+        return display_mode::indexed;
+    }
+    const std::uint32_t mode = read_be32(found->second.data);
+    if ((mode & camg_ham) != 0) {
+        // Hold-and-modify exists only with 6 and 8 planes; elsewhere the bit means nothing.
+        if (header.plane_count == 6) {
+            return display_mode::ham6;
+        }
+        if (header.plane_count == 8) {
+            return display_mode::ham8;
+        }
+        return display_mode::indexed;
+    }
+    if ((mode & camg_half_bright) != 0 && header.plane_count == 6) {
+        return display_mode::half_bright;
+    }
+    return display_mode::indexed;
+}
