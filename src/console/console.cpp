@@ -5,6 +5,7 @@
 #include <cstring>
 
 #ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #else
 #include <unistd.h>
@@ -18,14 +19,55 @@ std::FILE* file_of(console_stream stream) {
 
 #ifdef _WIN32
 
-HANDLE console_handle() {
-    static const HANDLE handle = [] {
-        HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
-        DWORD mode = 0;
-        // SetConsoleTextAttribute fails on a redirected handle: colour only a real console.
-        return (h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0) ? h : INVALID_HANDLE_VALUE;
+struct windows_console {
+    HANDLE handle = INVALID_HANDLE_VALUE;  // standard output, only when it is a console
+    WORD original = 0;                     // the attribute found at start, given back at exit
+    UINT original_code_page = 0;           // 0: left unchanged
+};
+
+windows_console open_console() {
+    windows_console state;
+    const HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    // SetConsoleTextAttribute fails on a redirected handle: colour only a real console.
+    if (h != INVALID_HANDLE_VALUE && h != nullptr && GetConsoleMode(h, &mode) != 0 &&
+        GetConsoleScreenBufferInfo(h, &info) != 0) {
+        state.handle = h;
+        state.original = info.wAttributes;
+    }
+    // Names are printed as UTF-8 (libstdc++'s narrow path text), so the console must decode UTF-8.
+    const UINT code_page = GetConsoleOutputCP();
+    if (code_page != 0 && code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8) != 0) {
+        state.original_code_page = code_page;
+    }
+    return state;
+}
+
+void restore_console();
+
+const windows_console& console_state() {
+    static const windows_console state = [] {
+        const windows_console opened = open_console();
+        if (opened.handle != INVALID_HANDLE_VALUE || opened.original_code_page != 0) {
+            std::atexit(restore_console);
+        }
+        return opened;
     }();
-    return handle;
+    return state;
+}
+
+// The console outlives the program (a cmd window): hand back its colour and code page.
+void restore_console() {
+    const windows_console& state = console_state();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (state.handle != INVALID_HANDLE_VALUE) {
+        SetConsoleTextAttribute(state.handle, state.original);
+    }
+    if (state.original_code_page != 0) {
+        SetConsoleOutputCP(state.original_code_page);
+    }
 }
 
 #else
@@ -65,11 +107,14 @@ const char* ansi_sequence(console_color color) {
 
 void set_console_color(console_stream stream, console_color color) {
 #ifdef _WIN32
-    (void)stream;
-    const HANDLE handle = console_handle();
-    if (handle != INVALID_HANDLE_VALUE) {
+    (void)stream;  // one console, one colour: both streams are coloured through standard output
+    const windows_console& state = console_state();
+    if (state.handle != INVALID_HANDLE_VALUE) {
+        // Text still in a buffer would take the new colour.
         std::fflush(stdout);
-        SetConsoleTextAttribute(handle, color);
+        std::fflush(stderr);
+        // Only the foreground: the user's background stays.
+        SetConsoleTextAttribute(state.handle, static_cast<WORD>((state.original & 0xF0) | color));
     }
 #else
     if (colors_enabled(stream)) {
@@ -79,6 +124,9 @@ void set_console_color(console_stream stream, console_color color) {
 }
 
 void write_piece(const console_piece& piece) {
+#ifdef _WIN32
+    (void)console_state();  // the code page, before the first byte of text
+#endif
     if (piece.stream == console_stream::err) {
         std::fflush(stdout);
     }
@@ -102,9 +150,14 @@ void say(console_log& log, console_stream stream, console_color color, std::stri
     console_piece piece{stream, color, std::move(text)};
     if (log.direct) {
         write_piece(piece);
-    } else {
-        log.pieces.push_back(std::move(piece));
+        return;
     }
+    if (log.overflowed || piece.text.size() > log.keep_limit - log.kept_bytes) {
+        log.overflowed = true;
+        return;
+    }
+    log.kept_bytes += piece.text.size();
+    log.pieces.push_back(std::move(piece));
 }
 
 void flush_console() {

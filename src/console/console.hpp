@@ -3,6 +3,7 @@
 // Stages append pieces to a console_log; the batch driver decides when they
 // reach the terminal, so one conversion's output can be collected and
 // replayed in order.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,9 +31,14 @@ struct console_piece {
 };
 
 // With `direct` set, pieces go straight to the console instead of being kept.
+// A kept log stops keeping past `keep_limit` bytes and says so in `overflowed`,
+// so a file that floods warnings cannot fill memory while it waits its turn.
 struct console_log {
     bool direct = false;
     std::vector<console_piece> pieces;
+    std::size_t kept_bytes = 0;
+    std::size_t keep_limit = static_cast<std::size_t>(-1);
+    bool overflowed = false;
 };
 
 void say(console_log& log, console_stream stream, console_color color, std::string text);

@@ -1,14 +1,23 @@
 #include "console/text.hpp"
 
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 std::string path_text(const std::filesystem::path& path) {
 #ifdef _WIN32
-    try {
-        return path.string();
-    } catch (...) {
-        // A name the code page cannot hold is still shown, as UTF-8.
-        const std::u8string utf8 = path.u8string();
-        return {utf8.begin(), utf8.end()};
+    // libstdc++ would give UTF-8 too, but throws on a name that is not valid UTF-16 (a lone
+    // surrogate); here such a unit shows as U+FFFD, so no name can stop the run.
+    const std::wstring& wide = path.native();
+    if (wide.empty()) {
+        return {};
     }
+    const int wide_size = static_cast<int>(wide.size());
+    const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, text.data(), size, nullptr, nullptr);
+    return text;
 #else
     return path.native();
 #endif
