@@ -69,12 +69,13 @@ rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& heade
     std::array<rgb_entry, 256> lookup{};
     std::copy_n(colours.begin(), std::min(colours.size(), lookup.size()), lookup.begin());
 
-    const bool true_colour = header.plane_count == 24;
-    const bool ham = mode == display_mode::ham6 || mode == display_mode::ham8;
-    const std::size_t index_planes = std::min<std::size_t>(planes.size(), 8);
     std::array<const std::uint8_t*, 24> rows{};
+    const std::size_t used_planes = std::min(planes.size(), rows.size());
+    const bool true_colour = header.plane_count == 24 && used_planes == 24;
+    const bool ham = mode == display_mode::ham6 || mode == display_mode::ham8;
+    const std::size_t index_planes = std::min<std::size_t>(used_planes, 8);
     for (std::size_t y = 0; y < header.height; ++y) {
-        for (std::size_t j = 0; j < planes.size(); ++j) {
+        for (std::size_t j = 0; j < used_planes; ++j) {
             rows[j] = planes[j].data() + y * header.row_bytes;
         }
         std::uint8_t* out = pixels.data() + y * width * 3;

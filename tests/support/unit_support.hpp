@@ -1,0 +1,135 @@
+#pragma once
+// Helpers for the unit tests: comparing console pieces, chunks with any
+// declared length, and a private temporary folder per test.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <initializer_list>
+#include <span>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <unistd.h>
+
+#include "console/console.hpp"
+#include "ilbm/chunk_index.hpp"
+#include "support/ilbm_builder.hpp"
+
+namespace unit {
+
+inline std::string describe(const console_piece& piece) {
+    std::ostringstream out;
+    out << (piece.stream == console_stream::out ? "out" : "err") << " colour " << int{piece.color} << " \"";
+    for (const char c : piece.text) {
+        if (c == '\n') {
+            out << "\\n";
+        } else {
+            out << c;
+        }
+    }
+    out << '"';
+    return out.str();
+}
+
+inline std::string describe(const std::vector<console_piece>& pieces) {
+    std::string out;
+    for (const console_piece& piece : pieces) {
+        out += "\n  " + describe(piece);
+    }
+    return pieces.empty() ? std::string("\n  (none)") : out;
+}
+
+inline bool same_piece(const console_piece& a, const console_piece& b) {
+    return a.stream == b.stream && a.color == b.color && a.text == b.text;
+}
+
+// Stream, colour and text of every piece, in order, and nothing more.
+inline testing::AssertionResult pieces_are(const console_log& log, const std::vector<console_piece>& expected) {
+    bool same = log.pieces.size() == expected.size();
+    for (std::size_t i = 0; same && i < expected.size(); ++i) {
+        same = same_piece(log.pieces[i], expected[i]);
+    }
+    if (same) {
+        return testing::AssertionSuccess();
+    }
+    return testing::AssertionFailure() << "pieces:" << describe(log.pieces) << "\nexpected:" << describe(expected);
+}
+
+inline console_piece error_piece(std::string text) {
+    return {console_stream::err, colors::bright_red, std::move(text)};
+}
+
+inline console_piece missing_chunk_piece(const std::string& id) {
+    return {console_stream::err, colors::gray, "[WARN] Chunk not found: " + id + "\n"};
+}
+
+inline console_piece row_warning_piece(std::size_t row, std::size_t plane) {
+    return {console_stream::err, colors::dark_yellow,
+            "[WARN] Row " + std::to_string(row) + ", plane " + std::to_string(plane) + ": RLE returned 0 bytes.\n"};
+}
+
+// A chunk header declaring `declared_length`, then `data` as given: no pad byte
+// is added, so truncated chunks and a file ending in odd data can be built.
+inline fixture::bytes raw_chunk(const std::string& id, std::uint32_t declared_length,
+                                std::span<const std::uint8_t> data = {}) {
+    fixture::bytes out = fixture::text(id.substr(0, 4));
+    fixture::append_be32(out, declared_length);
+    fixture::append(out, data);
+    return out;
+}
+
+inline fixture::bytes concat(std::initializer_list<fixture::bytes> parts) {
+    fixture::bytes out;
+    for (const fixture::bytes& part : parts) {
+        fixture::append(out, part);
+    }
+    return out;
+}
+
+// A FORM ILBM group around `chunks`, indexed; the index points into `file`,
+// so the object stays where it was made.
+struct indexed_file {
+    explicit indexed_file(std::span<const std::uint8_t> chunks)
+        : file(fixture::form("ILBM", chunks)), index(build_chunk_index(file, 12)) {}
+    indexed_file(const indexed_file&) = delete;
+    indexed_file& operator=(const indexed_file&) = delete;
+
+    const fixture::bytes file;
+    const chunk_index index;
+};
+
+// A fresh folder under the system's temporary directory, removed with the object.
+class temp_folder {
+public:
+    temp_folder() {
+        static std::atomic<unsigned> counter{0};
+        const testing::TestInfo* info = testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = "vexlora_unit_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
+        if (info != nullptr) {
+            name += "_";
+            for (const char c : std::string(info->name())) {
+                name += (std::isalnum(static_cast<unsigned char>(c)) != 0) ? c : '_';
+            }
+        }
+        path_ = std::filesystem::temp_directory_path() / name;
+        std::filesystem::remove_all(path_);
+        std::filesystem::create_directories(path_);
+    }
+    temp_folder(const temp_folder&) = delete;
+    temp_folder& operator=(const temp_folder&) = delete;
+    ~temp_folder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+}  // namespace unit

@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ilbm/byterun1.hpp"
+#include "support/ilbm_builder.hpp"
+
+namespace {
+
+using bytes = std::vector<std::uint8_t>;
+
+struct unpack_case {
+    std::string name;
+    bytes source;
+    std::size_t requested;
+    std::size_t produced;
+    std::size_t consumed;
+    bytes output;  // the produced bytes; the rest of the row must be 0
+};
+
+void PrintTo(const unpack_case& c, std::ostream* os) { *os << c.name; }
+
+bytes repeated(std::uint8_t value, std::size_t count) { return bytes(count, value); }
+
+bytes counting(std::size_t count, std::uint8_t first) {
+    bytes out;
+    for (std::size_t i = 0; i < count; ++i) {
+        out.push_back(static_cast<std::uint8_t>(first + i));
+    }
+    return out;
+}
+
+bytes join(bytes a, const bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<unpack_case> unpack_cases() {
+    return {
+        {"EmptySource", {}, 4, 0, 0, {}},
+        {"RequestedZeroReadsNothing", {0x02, 0x41, 0x42, 0x43}, 0, 0, 0, {}},
+        {"RequestedZeroBeforeRun", {0xFD, 0x07}, 0, 0, 0, {}},
+        {"LiteralFillsRow", {0x02, 0x41, 0x42, 0x43}, 3, 3, 4, {0x41, 0x42, 0x43}},
+        {"SingleByteLiteral", {0x00, 0x5A}, 1, 1, 2, {0x5A}},
+        {"RunFillsRow", {0xFD, 0x07}, 4, 4, 2, {0x07, 0x07, 0x07, 0x07}},
+        {"ShortestRun", {0xFF, 0x09}, 4, 2, 2, {0x09, 0x09}},
+        {"RunCutByRow", {0xFD, 0x07}, 2, 2, 2, {0x07, 0x07}},
+        {"LongestRun", {0x81, 0x55}, 130, 128, 2, repeated(0x55, 128)},
+        {"LongestRunCutByRow", {0x81, 0x55}, 100, 100, 2, repeated(0x55, 100)},
+        {"LongestLiteral", join({0x7F}, counting(128, 1)), 128, 128, 129, counting(128, 1)},
+        {"LiteralCutBySource", {0x05, 0x41, 0x42}, 8, 2, 3, {0x41, 0x42}},
+        {"LiteralWithNoDataByte", {0x02}, 4, 0, 1, {}},
+        {"LiteralCutByRow", {0x03, 0x41, 0x42, 0x43, 0x44}, 2, 2, 3, {0x41, 0x42}},
+        {"LiteralCutByRowAndSource", {0x04, 0x41, 0x42}, 1, 1, 2, {0x41}},
+        {"RunWithNoValueByte", {0xFF}, 4, 0, 1, {}},
+        {"RunWithNoValueByteAfterLiteral", {0x01, 0x41, 0x42, 0xFD}, 8, 2, 4, {0x41, 0x42}},
+        {"NoOpThenLiteral", {0x80, 0x01, 0x41, 0x42}, 2, 2, 4, {0x41, 0x42}},
+        {"NoOpAlone", {0x80}, 2, 0, 1, {}},
+        {"NoOpsThenRun", {0x80, 0x80, 0xFE, 0x09}, 3, 3, 4, {0x09, 0x09, 0x09}},
+        {"FullRowLeavesNextControlUnread", {0x01, 0x41, 0x42, 0xFF, 0x00}, 2, 2, 3, {0x41, 0x42}},
+        {"LiteralsAndRunsMixed", {0x01, 0x41, 0x42, 0xFE, 0x43, 0x00, 0x44}, 6, 6, 7,
+         {0x41, 0x42, 0x43, 0x43, 0x43, 0x44}},
+        {"SourceRunsOutBeforeRowIsFull", {0xFE, 0x43, 0x00, 0x44}, 10, 4, 4, {0x43, 0x43, 0x43, 0x44}},
+    };
+}
+
+class unpack_table : public testing::TestWithParam<unpack_case> {};
+
+TEST_P(unpack_table, ProducesConsumesAndZeroFills) {
+    const unpack_case& c = GetParam();
+    const unpack_result result = unpack_byterun1(c.source.data(), c.source.size(), c.requested);
+    EXPECT_EQ(result.produced, c.produced);
+    EXPECT_EQ(result.consumed, c.consumed);
+    ASSERT_EQ(result.bytes.size(), c.requested);
+    ASSERT_EQ(c.output.size(), c.produced) << "the case itself is inconsistent";
+    const bytes head(result.bytes.begin(), result.bytes.begin() + static_cast<std::ptrdiff_t>(c.produced));
+    EXPECT_EQ(head, c.output);
+    for (std::size_t i = c.produced; i < c.requested; ++i) {
+        EXPECT_EQ(result.bytes[i], 0) << "at " << i;
+    }
+}
+
+TEST_P(unpack_table, IntoLeavesBytesPastProducedUntouched) {
+    const unpack_case& c = GetParam();
+    constexpr std::uint8_t marker = 0xCC;
+    constexpr std::size_t guard = 4;
+    // Guard bytes on both sides show that nothing is written outside the row.
+    bytes buffer(c.requested + 2 * guard, marker);
+    const std::span<std::uint8_t> row(buffer.data() + guard, c.requested);
+    const unpack_counts counts = unpack_byterun1_into(c.source, row);
+    EXPECT_EQ(counts.produced, c.produced);
+    EXPECT_EQ(counts.consumed, c.consumed);
+    for (std::size_t i = 0; i < buffer.size(); ++i) {
+        const bool in_output = i >= guard && i < guard + c.produced;
+        const std::uint8_t expected = in_output ? c.output[i - guard] : marker;
+        EXPECT_EQ(buffer[i], expected) << "at buffer byte " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(byterun1, unpack_table, testing::ValuesIn(unpack_cases()),
+                         [](const testing::TestParamInfo<unpack_case>& info) { return info.param.name; });
+
+TEST(byterun1, NeverReadsPastTheGivenSourceLength) {
+    // The literal asks for 3 bytes; only 1 lies inside the given length.
+    const bytes buffer = {0x02, 0x41, 0x42, 0x43};
+    const unpack_result result = unpack_byterun1(buffer.data(), 2, 4);
+    EXPECT_EQ(result.produced, 1U);
+    EXPECT_EQ(result.consumed, 2U);
+    EXPECT_EQ(result.bytes, (bytes{0x41, 0, 0, 0}));
+
+    // A run control byte at the end of the span has no value byte, even if memory follows.
+    const bytes run = {0xFD, 0x07};
+    const unpack_result cut = unpack_byterun1(run.data(), 1, 4);
+    EXPECT_EQ(cut.produced, 0U);
+    EXPECT_EQ(cut.consumed, 1U);
+}
+
+TEST(byterun1, RestOfACutLiteralStartsTheNextCall) {
+    const bytes source = {0x03, 0x41, 0x42, 0x43, 0x44};
+    const unpack_result first = unpack_byterun1(source.data(), source.size(), 2);
+    ASSERT_EQ(first.consumed, 3U);
+    EXPECT_EQ(first.bytes, (bytes{0x41, 0x42}));
+    // 43 is now a control byte: a literal of 68 bytes with only 44 left.
+    const unpack_result second = unpack_byterun1(source.data() + first.consumed, source.size() - first.consumed, 2);
+    EXPECT_EQ(second.produced, 1U);
+    EXPECT_EQ(second.consumed, 2U);
+    EXPECT_EQ(second.bytes, (bytes{0x44, 0x00}));
+}
+
+// Rows with long runs and noise, encoded by the fixture's encoder, decode back
+// exactly, and each call stops at the end of its own row's encoding.
+TEST(byterun1, DecodesWhatAStandardEncoderWrote) {
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 300; ++round) {
+        const std::size_t length = 1 + random() % 400;
+        bytes row;
+        while (row.size() < length) {
+            const std::uint8_t value = static_cast<std::uint8_t>(random() % 4 == 0 ? random() : 0xAA);
+            const std::size_t stretch = 1 + random() % (random() % 2 == 0 ? 3 : 200);
+            for (std::size_t i = 0; i < stretch && row.size() < length; ++i) {
+                row.push_back(random() % 3 == 0 ? static_cast<std::uint8_t>(random()) : value);
+            }
+        }
+        const bytes encoded = fixture::byterun1(row);
+        const bytes next = fixture::byterun1(bytes(length, 0x11));
+        const bytes source = join(encoded, next);
+
+        const unpack_result result = unpack_byterun1(source.data(), source.size(), length);
+        ASSERT_EQ(result.produced, length) << "round " << round;
+        ASSERT_EQ(result.consumed, encoded.size()) << "round " << round;
+        ASSERT_EQ(result.bytes, row) << "round " << round;
+    }
+}
+
+}  // namespace
