@@ -150,11 +150,30 @@ std::optional<std::vector<batch_job>> scan_folder(const fs::path& folder) {
     return jobs;
 }
 
+fs::path path_from_argument(const std::string& argument) {
+#ifdef _WIN32
+    return fs::path(std::u8string(argument.begin(), argument.end()));  // arguments arrive as UTF-8 there
+#else
+    return fs::path(argument);
+#endif
+}
+
+bool is_absolute_path(const fs::path& path) {
+#ifdef _WIN32
+    // \\?\C:\... and \\server\share\... have no root name for libstdc++, yet are absolute.
+    const std::wstring& text = path.native();
+    if (text.size() >= 2 && (text[0] == L'\\' || text[0] == L'/') && (text[1] == L'\\' || text[1] == L'/')) {
+        return true;
+    }
+#endif
+    return path.is_absolute();
+}
+
 std::vector<batch_job> named_jobs(const std::vector<std::string>& files, const fs::path& cwd) {
     std::vector<batch_job> jobs;
     for (const std::string& file : files) {
-        fs::path path(file);
-        if (!path.is_absolute()) {
+        fs::path path = path_from_argument(file);
+        if (!is_absolute_path(path)) {
             path = cwd / path;
         }
         std::error_code error;

@@ -20,36 +20,32 @@ std::FILE* file_of(console_stream stream) {
 #ifdef _WIN32
 
 struct windows_console {
-    HANDLE handle = INVALID_HANDLE_VALUE;  // standard output, only when it is a console
-    WORD original = 0;                     // the attribute found at start, given back at exit
-    UINT original_code_page = 0;           // 0: left unchanged
+    HANDLE colour_handle = INVALID_HANDLE_VALUE;  // standard output, only when it is a console
+    WORD original = 0;                            // its attribute at start, given back at exit
+    HANDLE text_handle[2] = {INVALID_HANDLE_VALUE, INVALID_HANDLE_VALUE};  // out, err: consoles only
 };
 
-windows_console open_console() {
-    windows_console state;
-    const HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
+HANDLE console_or_invalid(DWORD which) {
+    const HANDLE h = GetStdHandle(which);
     DWORD mode = 0;
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    // SetConsoleTextAttribute fails on a redirected handle: colour only a real console.
-    if (h != INVALID_HANDLE_VALUE && h != nullptr && GetConsoleMode(h, &mode) != 0 &&
-        GetConsoleScreenBufferInfo(h, &info) != 0) {
-        state.handle = h;
-        state.original = info.wAttributes;
-    }
-    // Names are printed as UTF-8 (libstdc++'s narrow path text), so the console must decode UTF-8.
-    const UINT code_page = GetConsoleOutputCP();
-    if (code_page != 0 && code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8) != 0) {
-        state.original_code_page = code_page;
-    }
-    return state;
+    return (h != INVALID_HANDLE_VALUE && h != nullptr && GetConsoleMode(h, &mode) != 0) ? h : INVALID_HANDLE_VALUE;
 }
 
 void restore_console();
 
 const windows_console& console_state() {
     static const windows_console state = [] {
-        const windows_console opened = open_console();
-        if (opened.handle != INVALID_HANDLE_VALUE || opened.original_code_page != 0) {
+        // msvcrt buffers a redirected stderr fully: its messages would land after later output.
+        std::setvbuf(stderr, nullptr, _IONBF, 0);
+        windows_console opened;
+        opened.text_handle[0] = console_or_invalid(STD_OUTPUT_HANDLE);
+        opened.text_handle[1] = console_or_invalid(STD_ERROR_HANDLE);
+        CONSOLE_SCREEN_BUFFER_INFO info;
+        // SetConsoleTextAttribute fails on a redirected handle: colour only a real console.
+        if (opened.text_handle[0] != INVALID_HANDLE_VALUE &&
+            GetConsoleScreenBufferInfo(opened.text_handle[0], &info) != 0) {
+            opened.colour_handle = opened.text_handle[0];
+            opened.original = info.wAttributes;
             std::atexit(restore_console);
         }
         return opened;
@@ -57,16 +53,34 @@ const windows_console& console_state() {
     return state;
 }
 
-// The console outlives the program (a cmd window): hand back its colour and code page.
+// The console outlives the program (a cmd window): hand back its colour.
 void restore_console() {
     const windows_console& state = console_state();
-    std::fflush(stdout);
-    std::fflush(stderr);
-    if (state.handle != INVALID_HANDLE_VALUE) {
-        SetConsoleTextAttribute(state.handle, state.original);
+    SetConsoleTextAttribute(state.colour_handle, state.original);
+}
+
+// The text is UTF-8 (libstdc++'s narrow path text on Windows); as bytes the console would read
+// it in a code page, so it goes as UTF-16, with the CR LF of text mode.
+void write_console(HANDLE handle, const std::string& text) {
+    std::string lines;
+    for (const char c : text) {
+        if (c == '\n') {
+            lines += '\r';
+        }
+        lines += c;
     }
-    if (state.original_code_page != 0) {
-        SetConsoleOutputCP(state.original_code_page);
+    const int size = MultiByteToWideChar(CP_UTF8, 0, lines.data(), static_cast<int>(lines.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, lines.data(), static_cast<int>(lines.size()), wide.data(), size);
+    const wchar_t* next = wide.data();
+    DWORD left = static_cast<DWORD>(wide.size());
+    while (left > 0) {
+        DWORD written = 0;
+        if (WriteConsoleW(handle, next, left, &written, nullptr) == 0 || written == 0) {
+            return;
+        }
+        next += written;
+        left -= written;
     }
 }
 
@@ -109,12 +123,12 @@ void set_console_color(console_stream stream, console_color color) {
 #ifdef _WIN32
     (void)stream;  // one console, one colour: both streams are coloured through standard output
     const windows_console& state = console_state();
-    if (state.handle != INVALID_HANDLE_VALUE) {
+    if (state.colour_handle != INVALID_HANDLE_VALUE) {
         // Text still in a buffer would take the new colour.
         std::fflush(stdout);
         std::fflush(stderr);
         // Only the foreground: the user's background stays.
-        SetConsoleTextAttribute(state.handle, static_cast<WORD>((state.original & 0xF0) | color));
+        SetConsoleTextAttribute(state.colour_handle, static_cast<WORD>((state.original & 0xF0) | color));
     }
 #else
     if (colors_enabled(stream)) {
@@ -124,9 +138,6 @@ void set_console_color(console_stream stream, console_color color) {
 }
 
 void write_piece(const console_piece& piece) {
-#ifdef _WIN32
-    (void)console_state();  // the code page, before the first byte of text
-#endif
     if (piece.stream == console_stream::err) {
         std::fflush(stdout);
     }
@@ -134,7 +145,17 @@ void write_piece(const console_piece& piece) {
     if (piece.color != colors::white) {
         set_console_color(piece.stream, piece.color);
     }
+#ifdef _WIN32
+    const HANDLE console = console_state().text_handle[piece.stream == console_stream::out ? 0 : 1];
+    if (console != INVALID_HANDLE_VALUE) {
+        std::fflush(file);
+        write_console(console, piece.text);
+    } else {
+        std::fwrite(piece.text.data(), 1, piece.text.size(), file);
+    }
+#else
     std::fwrite(piece.text.data(), 1, piece.text.size(), file);
+#endif
     if (piece.color != colors::white) {
         set_console_color(piece.stream, colors::white);
     }
