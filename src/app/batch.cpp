@@ -116,9 +116,12 @@ int startup_failure(const std::string& sentence, const fs::path& path, console_l
     return 1;
 }
 
+// The field is 30 characters, not bytes: UTF-8 continuation bytes take no column.
 std::string padded_name(std::string name) {
-    if (name.size() < 30) {
-        name.resize(30, ' ');
+    const auto characters = static_cast<std::size_t>(
+        std::count_if(name.begin(), name.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    if (characters < 30) {
+        name.append(30 - characters, ' ');
     }
     return name;
 }

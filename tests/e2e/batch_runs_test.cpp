@@ -171,6 +171,17 @@ TEST(BatchRun, NamesArePaddedToThirtyAndLongerOnesPrintedWhole) {
     EXPECT_NE(run.out.find("Processing:  a.iff" + std::string(25, ' ') + "[OK]  \n"), std::string::npos);
 }
 
+TEST(BatchRun, NamesArePaddedByCharactersNotBytes) {
+    if (under_runner()) {
+        GTEST_SKIP() << "the runner's locale decides how a UTF-8 argument arrives";
+    }
+    const std::string name = "caf\xC3\xA9_\xE2\x82\xAC.iff";  // "café_€.iff": 10 characters, 13 bytes
+    temp_folder dir;
+    write_picture(dir / name, small_picture());
+    const run_result run = run_program(dir.path(), {name});
+    EXPECT_NE(run.out.find("Processing:  " + name + std::string(20, ' ') + "[OK]  \n"), std::string::npos) << run.out;
+}
+
 struct missing_case {
     const char* label;
     std::vector<std::string> args;   // "good.ilbm" exists as a picture, "x.iff" as a folder
