@@ -138,6 +138,15 @@ void set_console_color(console_stream stream, console_color color) {
 }
 
 void write_piece(const console_piece& piece) {
+#ifndef _WIN32
+    // Standard error is buffered too (a truncated body can warn millions of times);
+    // each stream is flushed before the other is written, so their order holds.
+    static const bool buffered = std::setvbuf(stderr, nullptr, _IOFBF, std::size_t{1} << 16) == 0;
+    (void)buffered;
+    if (piece.stream == console_stream::out) {
+        std::fflush(stderr);
+    }
+#endif
     if (piece.stream == console_stream::err) {
         std::fflush(stdout);
     }
@@ -183,4 +192,5 @@ void say(console_log& log, console_stream stream, console_color color, std::stri
 
 void flush_console() {
     std::fflush(stdout);
+    std::fflush(stderr);
 }

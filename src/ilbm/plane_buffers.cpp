@@ -15,6 +15,17 @@ unpack_counts copy_raw_row(std::span<const std::uint8_t> rest, std::span<std::ui
     return {count, count};
 }
 
+// A truncated body warns for every row and plane left: keep each warning cheap.
+void warn_empty_row(std::size_t y, std::size_t plane, console_log& log) {
+    std::string text = "[WARN] Row ";
+    text.reserve(64);
+    text += std::to_string(y);
+    text += ", plane ";
+    text += std::to_string(plane);
+    text += ": RLE returned 0 bytes.\n";
+    say_err(log, std::move(text), colors::dark_yellow);
+}
+
 }  // namespace
 
 std::size_t stored_plane_count(const bitmap_header& header) {
@@ -37,6 +48,10 @@ bool decode_body(const chunk_index& index, const bitmap_header& header, plane_bu
     std::vector<std::uint8_t> unused_row(header.row_bytes);
     const std::size_t rows_per_line = header.plane_count + (header.masking == mask_plane ? 1 : 0);
     for (std::size_t y = 0; y < header.height; ++y) {
+        // A kept log that overflowed is thrown away and the file converted again in its turn.
+        if (log.overflowed) {
+            return false;
+        }
         for (std::size_t plane = 0; plane < rows_per_line; ++plane) {
             const std::span<std::uint8_t> row =
                 plane < planes.size() ? std::span(planes[plane]).subspan(y * header.row_bytes, header.row_bytes)
@@ -44,10 +59,7 @@ bool decode_body(const chunk_index& index, const bitmap_header& header, plane_bu
             const unpack_counts counts = header.compression == uncompressed ? copy_raw_row(rest, row)
                                                                             : unpack_byterun1_into(rest, row);
             if (counts.produced == 0) {
-                say_err(log,
-                        "[WARN] Row " + std::to_string(y) + ", plane " + std::to_string(plane) +
-                            ": RLE returned 0 bytes.\n",
-                        colors::dark_yellow);
+                warn_empty_row(y, plane, log);
             }
             rest = rest.subspan(counts.consumed);
         }
