@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(g++ make cmake pkg-config libstb-dev libgtest-dev
-          netpbm ffmpeg hyperfine libbenchmark-dev clang libclang-rt-14-dev)
+          netpbm ffmpeg hyperfine libbenchmark-dev clang clang-tidy libclang-rt-14-dev)
 if [[ "${1:-}" == "--windows" ]]; then
   packages+=(g++-mingw-w64-x86-64-posix wine64)
 fi

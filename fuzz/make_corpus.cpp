@@ -1,0 +1,240 @@
+// Writes the fuzzer's fixture seeds: small ILBM files, valid and damaged, each
+// reaching a different part of the decoder. Usage: make_corpus OUTPUT_FOLDER
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "support/ilbm_builder.hpp"
+
+namespace {
+
+using fixture::bytes;
+
+// A fixed seed keeps the committed corpus reproducible.
+std::mt19937 generator(20240611);
+
+// `limit` is a power of two; the engine's own output is the same everywhere, unlike a distribution's.
+std::vector<std::uint32_t> random_values(std::size_t count, std::uint32_t limit) {
+    std::vector<std::uint32_t> values(count);
+    for (std::uint32_t& v : values) {
+        v = static_cast<std::uint32_t>(generator()) & (limit - 1);
+    }
+    return values;
+}
+
+// Bands of equal values, so ByteRun1 emits runs as well as literals.
+std::vector<std::uint32_t> banded_values(std::size_t width, std::size_t height, std::uint32_t limit) {
+    std::vector<std::uint32_t> values(width * height);
+    for (std::size_t y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
+            values[y * width + x] = static_cast<std::uint32_t>((x / 5 + y) % limit);
+        }
+    }
+    return values;
+}
+
+std::vector<fixture::colour> ramp_palette(std::size_t count) {
+    std::vector<fixture::colour> colours(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto step = static_cast<std::uint8_t>(i * 255 / (count > 1 ? count - 1 : 1));
+        colours[i] = {step, static_cast<std::uint8_t>(255 - step), static_cast<std::uint8_t>(i * 37)};
+    }
+    return colours;
+}
+
+fixture::picture indexed(std::uint16_t width, std::uint16_t height, std::uint8_t planes) {
+    fixture::picture p;
+    p.width = width;
+    p.height = height;
+    p.plane_count = planes;
+    const std::uint32_t colours = std::uint32_t{1} << planes;
+    p.values = (width * height) % 2 == 0 ? banded_values(width, height, colours)
+                                         : random_values(std::size_t{width} * height, colours);
+    p.palette = ramp_palette(colours);
+    return p;
+}
+
+fixture::picture truecolour(std::uint16_t width, std::uint16_t height) {
+    fixture::picture p;
+    p.width = width;
+    p.height = height;
+    p.plane_count = 24;
+    p.values = random_values(std::size_t{width} * height, 1U << 24);
+    return p;
+}
+
+// Hold-and-modify: the top two bits of each value select set/blue/red/green.
+fixture::picture ham(std::uint8_t planes) {
+    fixture::picture p = indexed(20, 6, planes);
+    p.palette = ramp_palette(std::size_t{1} << (planes - 2));
+    p.values = random_values(std::size_t{p.width} * p.height, 1U << planes);
+    p.camg_mode = 0x800;
+    return p;
+}
+
+// The chunks of a picture, without the FORM group, for files put together by hand.
+bytes header_chunks(const fixture::picture& p, std::uint8_t masking, std::uint8_t compression) {
+    bytes out = fixture::chunk("BMHD", fixture::bmhd({p.width, p.height, p.plane_count, masking, compression}));
+    if (!p.palette.empty()) {
+        fixture::append(out, fixture::chunk("CMAP", fixture::cmap(p.palette)));
+    }
+    return out;
+}
+
+bytes body_of(const fixture::picture& p, bool compressed) {
+    const std::vector<bytes> planes = fixture::planes_from_values(p.width, p.height, p.plane_count, p.values);
+    return fixture::body(planes, p.width, p.height, compressed);
+}
+
+bytes with_header(const fixture::picture& p, std::uint8_t masking, std::uint8_t compression, const bytes& body) {
+    bytes chunks = header_chunks(p, masking, compression);
+    fixture::append(chunks, fixture::chunk("BODY", body));
+    return fixture::form("ILBM", chunks);
+}
+
+bytes cut(bytes file, std::size_t length) {
+    file.resize(length);
+    return file;
+}
+
+struct seed {
+    std::string name;
+    bytes data;
+};
+
+std::vector<seed> all_seeds() {
+    std::vector<seed> seeds;
+    const auto add = [&](const std::string& name, bytes data) { seeds.push_back({name, std::move(data)}); };
+
+    for (const std::uint8_t planes : {1, 2, 3, 4, 5, 7, 8}) {
+        add("indexed_" + std::to_string(planes) + "_planes.iff", fixture::ilbm_file(indexed(24, 8, planes)));
+    }
+    add("indexed_odd_width.iff", fixture::ilbm_file(indexed(13, 5, 3)));
+    add("one_pixel.iff", fixture::ilbm_file(indexed(1, 1, 1)));
+    add("wide_row.iff", fixture::ilbm_file(indexed(300, 2, 2)));
+    add("truecolour_24_planes.iff", fixture::ilbm_file(truecolour(12, 6)));
+    add("ham6.iff", fixture::ilbm_file(ham(6)));
+    add("ham8.iff", fixture::ilbm_file(ham(8)));
+
+    fixture::picture half_bright = indexed(16, 6, 6);
+    half_bright.palette = ramp_palette(32);
+    half_bright.camg_mode = 0x80;
+    add("ehb_6_planes.iff", fixture::ilbm_file(half_bright));
+
+    fixture::picture raw = indexed(20, 6, 4);
+    raw.compressed = false;
+    add("uncompressed_4_planes.iff", fixture::ilbm_file(raw));
+    fixture::picture raw_true = truecolour(8, 4);
+    raw_true.compressed = false;
+    add("uncompressed_24_planes.iff", fixture::ilbm_file(raw_true));
+
+    fixture::picture masked = indexed(18, 5, 3);
+    masked.with_mask = true;
+    add("masked_3_planes.iff", fixture::ilbm_file(masked));
+    masked.compressed = false;
+    add("masked_uncompressed.iff", fixture::ilbm_file(masked));
+
+    const bytes full = fixture::ilbm_file(indexed(32, 16, 4));
+    add("truncated_in_body.iff", cut(full, full.size() * 2 / 3));
+    add("truncated_in_header.iff", cut(full, 30));
+    const bytes full_raw = fixture::ilbm_file(raw);
+    add("truncated_uncompressed.iff", cut(full_raw, full_raw.size() - 25));
+
+    // Bodies that end before the last row, inside chunks whose lengths are right.
+    const fixture::picture mid = indexed(32, 16, 4);
+    const bytes mid_body = body_of(mid, true);
+    add("short_body.iff", with_header(mid, 0, 1, cut(mid_body, mid_body.size() / 2)));
+    const bytes raw_body = body_of(raw, false);
+    add("short_uncompressed_body.iff", with_header(raw, 0, 0, cut(raw_body, raw_body.size() - 7)));
+    add("short_truecolour_body.iff", [&] {
+        const fixture::picture p = truecolour(10, 5);
+        const bytes b = body_of(p, true);
+        return with_header(p, 0, 1, cut(b, b.size() / 3));
+    }());
+
+    // Chunks the decoder must step over: odd lengths with their pad byte, unknown
+    // identifiers, a repeated BMHD (the later one counts) and trailing garbage.
+    const fixture::picture small = indexed(10, 4, 2);
+    bytes chunks = fixture::chunk("ANNO", fixture::text("odd"));
+    fixture::append(chunks, fixture::chunk("BMHD", fixture::bmhd({40, 40, 8, 0, 1})));
+    fixture::append(chunks, header_chunks(small, 0, 1));
+    fixture::append(chunks, fixture::chunk("DPI ", fixture::text("12345")));
+    fixture::append(chunks, fixture::chunk("CAMG", fixture::camg(0x8000)));
+    fixture::append(chunks, fixture::chunk("BODY", body_of(small, true)));
+    fixture::append(chunks, fixture::chunk("CRNG", fixture::text("x")));
+    add("odd_and_unknown_chunks.iff", fixture::form("ILBM", chunks));
+
+    bytes unpadded = fixture::ilbm_file(small);
+    fixture::append(unpadded, fixture::text("TAIL"));
+    fixture::append_be32(unpadded, 7);
+    fixture::append(unpadded, fixture::text("odd"));
+    add("trailing_unpadded_chunk.iff", unpadded);
+
+    add("no_cmap.iff", [&] {
+        fixture::picture p = indexed(16, 4, 3);
+        p.palette.clear();
+        return fixture::ilbm_file(p);
+    }());
+    add("short_cmap.iff", [&] {
+        fixture::picture p = indexed(16, 4, 5);
+        p.palette.resize(5);
+        return fixture::ilbm_file(p);
+    }());
+    add("no_body.iff", fixture::form("ILBM", header_chunks(small, 0, 1)));
+    add("no_bmhd.iff", fixture::form("ILBM", fixture::chunk("BODY", body_of(small, true))));
+    add("zero_width.iff", with_header(indexed(0, 4, 4), 0, 1, bytes{0x00, 0x00}));
+    add("zero_height.iff", with_header(indexed(16, 0, 4), 0, 1, bytes{0x00, 0x00}));
+    add("unknown_compression.iff", with_header(small, 0, 2, body_of(small, false)));
+    add("transparent_colour_masking.iff", with_header(small, 2, 1, body_of(small, true)));
+
+    // ByteRun1 no-op codes (128) and runs that overshoot the row.
+    bytes odd_runs;
+    for (int row = 0; row < 4 * 2; ++row) {
+        fixture::append(odd_runs, bytes{0x80, 0xFE, 0x55, 0x80, 0x00, 0xAA});
+    }
+    fixture::append(odd_runs, bytes{0x81, 0x0F});
+    add("byterun1_odd_codes.iff", with_header(small, 0, 1, odd_runs));
+
+    add("ham_5_planes.iff", [&] {
+        fixture::picture p = indexed(12, 4, 5);
+        p.camg_mode = 0x880;
+        return fixture::ilbm_file(p);
+    }());
+    add("ehb_4_planes.iff", [&] {
+        fixture::picture p = indexed(12, 4, 4);
+        p.camg_mode = 0x80;
+        return fixture::ilbm_file(p);
+    }());
+
+    add("other_form_type.iff", fixture::form("PBM ", header_chunks(small, 0, 1)));
+    add("not_iff.iff", fixture::text("This file only looks like a picture by its name.\n"));
+    bytes long_form = fixture::ilbm_file(small);
+    long_form[4] = 0x7F;  // a FORM length far past the end of the file
+    add("form_length_too_long.iff", long_form);
+    return seeds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path folder = argv[1];
+    std::filesystem::create_directories(folder);
+    for (const seed& s : all_seeds()) {
+        const std::filesystem::path path = folder / s.name;
+        fixture::write_file(path, s.data);
+        std::error_code error;
+        if (std::filesystem::file_size(path, error) != s.data.size() || error) {
+            std::fprintf(stderr, "make_corpus: could not write %s\n", path.string().c_str());
+            return 1;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer target with clang in build-fuzz/ and runs it on a copy of
+# the seed corpus (so fuzz/corpus/ is not grown). Fails on any crash, leak,
+# timeout or sanitizer report.
+# Usage: scripts/fuzz.sh [SECONDS=60] [PARALLEL_JOBS=1]
+# With FUZZ_KEEP_GOING=1 a long run collects every failing input until its time
+# is up instead of stopping at the first; it still fails at the end.
+set -euo pipefail
+
+seconds=${1:-60}
+jobs=${2:-1}
+if ! [[ "$seconds" =~ ^[0-9]+$ && "$jobs" =~ ^[0-9]+$ && "$jobs" -ge 1 ]]; then
+  echo "usage: $0 [SECONDS] [PARALLEL_JOBS]" >&2
+  exit 2
+fi
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="$root/build-fuzz"
+
+# No NDEBUG: assertions stay on while fuzzing.
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" \
+  -DVEXLORA_BUILD_FUZZ=ON -DVEXLORA_STB_FROM_HEADER=ON -DVEXLORA_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build" -j 8 --target fuzz_decode
+
+corpus="$build/corpus"
+mkdir -p "$corpus"
+for seed in "$root"/fuzz/corpus/*; do
+  [[ -e "$corpus/$(basename "$seed")" ]] || cp "$seed" "$corpus/"
+done
+# A folder per run, so inputs kept by an earlier run neither fail this one nor get lost.
+artifacts="$build/artifacts/$(date +%Y%m%d-%H%M%S)-$$"
+mkdir -p "$artifacts"
+
+parallel=()
+if [[ "${FUZZ_KEEP_GOING:-0}" == 1 ]]; then
+  parallel=(-fork="$jobs" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
+elif ((jobs > 1)); then
+  # Fork mode would otherwise carry on past timeouts and out-of-memory inputs.
+  parallel=(-fork="$jobs" -ignore_crashes=0 -ignore_timeouts=0 -ignore_ooms=0)
+fi
+export UBSAN_OPTIONS="print_stacktrace=1:${UBSAN_OPTIONS:-}"
+status=0
+# Slow inputs get fewer mutations, or the row-heavy headers would take most of the time.
+"$build/fuzz/fuzz_decode" "${parallel[@]}" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
+  -timeout=10 -dict="$root/fuzz/ilbm.dict" -entropic_scale_per_exec_time=1 -print_final_stats=1 \
+  -artifact_prefix="$artifacts/" "$corpus" || status=$?
+
+shopt -s nullglob
+# slow-unit-* inputs finished, if only just: shown, not failed.
+for f in "$artifacts"/slow-unit-*; do echo "fuzz: slow input kept in $f" >&2; done
+found=()
+for f in "$artifacts"/*; do
+  [[ "$(basename "$f")" == slow-unit-* ]] || found+=("$f")
+done
+if ((status != 0 || ${#found[@]} > 0)); then
+  echo "fuzz: failed (exit status $status)" >&2
+  for f in "${found[@]}"; do echo "fuzz: input kept in $f" >&2; done
+  exit 1
+fi
+echo "fuzz: no crash, leak, timeout or sanitizer report in ${seconds} s"

@@ -1,0 +1,99 @@
+// Inputs the fuzzer once failed on, and its seeds, run through the same
+// in-memory path as the fuzz target: each must end in a picture, a reported
+// error or bad_alloc.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/console.hpp"
+#include "ilbm/decode_picture.hpp"
+#include "ilbm/memory_budget.hpp"
+#include "png_output/png_output.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path source_folder = fs::path(__FILE__).parent_path();
+
+std::vector<fs::path> files_in(const fs::path& folder) {
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+        if (entry.is_regular_file()) {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// The seed corpus too, so the test checks something even while no input is kept.
+std::vector<fs::path> regression_inputs() {
+    std::vector<fs::path> files = files_in(source_folder / "regression_inputs");
+    const std::vector<fs::path> seeds = files_in(source_folder / ".." / ".." / "fuzz" / "corpus");
+    files.insert(files.end(), seeds.begin(), seeds.end());
+    return files;
+}
+
+std::vector<std::uint8_t> read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool reported_error(const console_log& log) {
+    return std::any_of(log.pieces.begin(), log.pieces.end(),
+                       [](const console_piece& piece) { return piece.text.rfind("[ER]", 0) == 0; });
+}
+
+bool is_png(const std::vector<std::uint8_t>& png) {
+    const std::vector<std::uint8_t> signature = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    return png.size() > signature.size() && std::equal(signature.begin(), signature.end(), png.begin());
+}
+
+void convert_in_memory(const std::vector<std::uint8_t>& file, int scale) {
+    memory_budget budget;
+    budget.total = std::uint64_t{512} << 20;
+    console_log log;
+    log.keep_limit = std::size_t{4} << 20;  // as the batch keeps a waiting conversion's output
+    try {
+        memory_reservation reservation;
+        const std::optional<decoded_picture> picture = decode_picture(file, scale, budget, reservation, log);
+        if (!picture) {
+            EXPECT_TRUE(reported_error(log) || log.overflowed) << "failed without saying why";
+        } else {
+            ASSERT_EQ(picture->pixels.size(), std::size_t{picture->width} * picture->height * 3);
+            if (picture->width != 0 && picture->height != 0) {
+                EXPECT_TRUE(is_png(encode_png(picture->pixels, picture->width, picture->height)));
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        // The designed way out for a header that asks for too much memory.
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << "exception: " << error.what();
+    }
+    EXPECT_EQ(budget.in_use, 0U) << "memory reservation not given back";
+}
+
+TEST(FuzzRegression, EveryInputEndsNormallyAtBothScales) {
+    const std::vector<fs::path> files = regression_inputs();
+    ASSERT_FALSE(files.empty()) << "no inputs under " << source_folder;
+    for (const fs::path& path : files) {
+        const std::vector<std::uint8_t> bytes = read_bytes(path);
+        ASSERT_EQ(bytes.size(), fs::file_size(path)) << path;
+        for (const int scale : {1, 2}) {
+            SCOPED_TRACE(path.filename().string() + " at scale " + std::to_string(scale));
+            convert_in_memory(bytes, scale);
+        }
+    }
+}
+
+}  // namespace
