@@ -1,0 +1,302 @@
+#pragma once
+// Benchmark pictures: skies, hills, shaded spheres and boxes, as Amiga art draws them.
+// Indexed pictures use dithered colour ramps, so ByteRun1 meets both flat runs and
+// busy rows; true colour is smooth with a textured ground, as renders and scans are.
+// Everything is seeded, so a picture made here is the same in every program.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/ilbm_builder.hpp"
+
+namespace scenes {
+
+struct random_numbers {
+    std::uint64_t state;
+    explicit random_numbers(std::uint64_t seed) : state(seed * 0x9E3779B97F4A7C15ULL + 1) {}
+    std::uint32_t next() {
+        state ^= state >> 12;
+        state ^= state << 25;
+        state ^= state >> 27;
+        return static_cast<std::uint32_t>((state * 0x2545F4914F6CDD1DULL) >> 32);
+    }
+    int between(int low, int high) { return low + static_cast<int>(next() % static_cast<std::uint32_t>(high - low + 1)); }
+};
+
+struct rgb {
+    double red = 0;
+    double green = 0;
+    double blue = 0;
+};
+
+enum class shape_kind { sphere, box };
+
+struct shape {
+    shape_kind kind;
+    int x0, y0, x1, y1;  // bounding box, inclusive
+    int ramp;            // colour ramp of an indexed picture
+    rgb colour;          // base colour of a true-colour picture
+};
+
+struct scene {
+    int width;
+    int height;
+    int hill_phase;
+    std::vector<rgb> ramp_colours;  // 0 sky, 1 ground, then the shapes'
+    std::vector<shape> shapes;
+    double horizon(int x) const {
+        const double period = width / 3.0;
+        return height * (0.68 + 0.05 * std::sin((x + hill_phase) * 6.2832 / period) +
+                         0.02 * std::sin((x * 3 + hill_phase) * 6.2832 / period));
+    }
+};
+
+inline scene make_scene(int width, int height, int ramp_count, std::uint64_t seed) {
+    random_numbers rng(seed);
+    scene s{width, height, rng.between(0, width), {}, {}};
+    s.ramp_colours.push_back({70, 120, 230});  // sky
+    s.ramp_colours.push_back({60, 150, 50});   // ground
+    for (int r = 2; r < ramp_count; ++r) {
+        s.ramp_colours.push_back({double(rng.between(40, 255)), double(rng.between(40, 255)),
+                                  double(rng.between(40, 255))});
+    }
+    const int count = std::clamp(width * height / 12000, 6, 80);
+    const int small = std::max(4, std::min(width, height) / 40);
+    const int large = std::max(small + 1, std::min(width, height) / 7);
+    for (int i = 0; i < count; ++i) {
+        const int cx = rng.between(0, width - 1);
+        const int cy = rng.between(0, height - 1);
+        const int r = rng.between(small, large);
+        const shape_kind kind = rng.next() % 3 == 0 ? shape_kind::box : shape_kind::sphere;
+        const int ramp = ramp_count > 2 ? 2 + static_cast<int>(rng.next() % static_cast<std::uint32_t>(ramp_count - 2))
+                                        : static_cast<int>(rng.next() % 2);
+        const int half_height = kind == shape_kind::box ? r * rng.between(3, 10) / 10 : r;
+        s.shapes.push_back({kind, std::max(0, cx - r), std::max(0, cy - half_height), std::min(width - 1, cx + r),
+                            std::min(height - 1, cy + half_height), ramp, s.ramp_colours[std::size_t(ramp)]});
+    }
+    return s;
+}
+
+// Brightness 0..1 inside a shape, or nothing outside it; spheres are lit from the upper left.
+inline std::optional<double> shade(const shape& sh, int x, int y) {
+    if (sh.kind == shape_kind::box) {
+        return 0.3 + 0.6 * (x - sh.x0) / std::max(1, sh.x1 - sh.x0);
+    }
+    const double cx = (sh.x0 + sh.x1) / 2.0;
+    const double cy = (sh.y0 + sh.y1) / 2.0;
+    const double r = std::max(1.0, std::min(sh.x1 - sh.x0, sh.y1 - sh.y0) / 2.0);
+    const double dx = x - cx;
+    const double dy = y - cy;
+    if (dx * dx + dy * dy > r * r) {
+        return std::nullopt;
+    }
+    const double lx = dx + 0.35 * r;
+    const double ly = dy + 0.35 * r;
+    return std::clamp(1.0 - (lx * lx + ly * ly) / (1.8 * r * r), 0.0, 1.0);
+}
+
+inline double sky_shade(const scene& s, int y) { return 0.25 + 0.7 * y / s.height; }
+inline double ground_shade(const scene& s, int x, int y) {
+    const double h = s.horizon(x);
+    return 0.85 - 0.55 * (y - h) / std::max(1.0, s.height - h);
+}
+
+inline rgb lit(const rgb& base, double t) {
+    const double glow = std::max(0.0, t - 0.85) * 3.0 * 255;
+    return {std::min(255.0, base.red * (0.15 + 0.85 * t) + glow), std::min(255.0, base.green * (0.15 + 0.85 * t) + glow),
+            std::min(255.0, base.blue * (0.15 + 0.85 * t) + glow)};
+}
+
+constexpr int bayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+
+// A palette of `ramp_count` ramps, `ramp_length` entries each, dark to bright; the
+// picture picks between neighbouring entries by ordered dithering.
+inline fixture::picture indexed(int width, int height, int plane_count, std::uint64_t seed,
+                                std::uint32_t camg_mode = 0) {
+    const bool half_bright = camg_mode == 0x80;
+    const int colours = half_bright ? 32 : 1 << std::min(plane_count, 8);
+    const int ramp_length = std::max(4, std::min(16, colours / 4));
+    const int ramp_count = colours / ramp_length;
+    const scene s = make_scene(width, height, ramp_count, seed);
+    fixture::picture p{static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
+                       static_cast<std::uint8_t>(plane_count), {}, {}};
+    p.camg_mode = camg_mode;
+    for (int r = 0; r < ramp_count; ++r) {
+        for (int i = 0; i < ramp_length; ++i) {
+            const rgb c = lit(s.ramp_colours[std::size_t(r)], double(i) / (ramp_length - 1));
+            p.palette.push_back({static_cast<std::uint8_t>(c.red), static_cast<std::uint8_t>(c.green),
+                                 static_cast<std::uint8_t>(c.blue)});
+        }
+    }
+    auto index = [&](int ramp, double t, int x, int y) {
+        const double level = std::clamp(t, 0.0, 1.0) * (ramp_length - 1);
+        const int base = static_cast<int>(level);
+        const int step = (level - base) * 16 > bayer[y & 3][x & 3] && base < ramp_length - 1 ? 1 : 0;
+        return static_cast<std::uint32_t>(ramp * ramp_length + base + step);
+    };
+    p.values.resize(std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const bool ground = y > s.horizon(x);
+            p.values[std::size_t(y) * width + x] =
+                ground ? index(1, ground_shade(s, x, y), x, y) : index(0, sky_shade(s, y), x, y);
+        }
+    }
+    for (const shape& sh : s.shapes) {
+        for (int y = sh.y0; y <= sh.y1; ++y) {
+            for (int x = sh.x0; x <= sh.x1; ++x) {
+                if (const std::optional<double> t = shade(sh, x, y)) {
+                    p.values[std::size_t(y) * width + x] = index(sh.ramp, *t, x, y);
+                }
+            }
+        }
+    }
+    if (half_bright) {
+        // Shadows to the lower right of every sphere: the darker half of the palette.
+        for (const shape& sh : s.shapes) {
+            if (sh.kind != shape_kind::sphere) {
+                continue;
+            }
+            const int offset = std::max(2, (sh.x1 - sh.x0) / 6);
+            for (int y = sh.y0 + offset; y <= std::min(height - 1, sh.y1 + offset); ++y) {
+                for (int x = sh.x0 + offset; x <= std::min(width - 1, sh.x1 + offset); ++x) {
+                    std::uint32_t& v = p.values[std::size_t(y) * width + x];
+                    if (v < 32 && !shade(sh, x, y) && shade(sh, x - offset, y - offset)) {
+                        v += 32;
+                    }
+                }
+            }
+        }
+    }
+    return p;
+}
+
+// Red, green and blue per pixel, 0..255; the ground has a fine grass texture.
+inline std::vector<rgb> true_colour_pixels(int width, int height, std::uint64_t seed) {
+    const scene s = make_scene(width, height, 8, seed);
+    std::vector<rgb> out(std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            rgb& c = out[std::size_t(y) * width + x];
+            if (y > s.horizon(x)) {
+                c = lit(s.ramp_colours[1], ground_shade(s, x, y));
+                const std::uint32_t h = (std::uint32_t(x) * 73856093U) ^ (std::uint32_t(y) * 19349663U);
+                const double grain = double((h >> 13) % 9) - 4.0;
+                c.red = std::clamp(c.red + grain, 0.0, 255.0);
+                c.green = std::clamp(c.green + grain, 0.0, 255.0);
+                c.blue = std::clamp(c.blue + grain, 0.0, 255.0);
+            } else {
+                c = lit(s.ramp_colours[0], sky_shade(s, y));
+            }
+        }
+    }
+    for (const shape& sh : s.shapes) {
+        for (int y = sh.y0; y <= sh.y1; ++y) {
+            for (int x = sh.x0; x <= sh.x1; ++x) {
+                if (const std::optional<double> t = shade(sh, x, y)) {
+                    out[std::size_t(y) * width + x] = lit(sh.colour, *t);
+                }
+            }
+        }
+    }
+    return out;
+}
+
+inline fixture::picture true_colour(int width, int height, std::uint64_t seed) {
+    const std::vector<rgb> pixels = true_colour_pixels(width, height, seed);
+    fixture::picture p{static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), 24, {}, {}};
+    p.values.reserve(pixels.size());
+    for (const rgb& c : pixels) {
+        p.values.push_back(std::uint32_t(c.red) | std::uint32_t(c.green) << 8 | std::uint32_t(c.blue) << 16);
+    }
+    return p;
+}
+
+// Hold-and-modify with six planes, encoded greedily from a true-colour scene: each
+// pixel loads the nearest palette entry or changes the one component that helps most.
+inline fixture::picture ham6(int width, int height, std::uint64_t seed) {
+    const std::vector<rgb> pixels = true_colour_pixels(width, height, seed);
+    fixture::picture p{static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), 6, {}, {}};
+    p.camg_mode = 0x800;
+    int base[16][3];
+    for (int i = 0; i < 16; ++i) {
+        // Greys, and the primaries and secondaries at two strengths.
+        const int grey = i < 4 ? i * 5 : 0;
+        const int strength = i < 10 ? 15 : 8;
+        const int hue = (i - 4) % 6 + 1;
+        base[i][0] = i < 4 ? grey : (hue & 1 ? strength : 0);
+        base[i][1] = i < 4 ? grey : (hue & 2 ? strength : 0);
+        base[i][2] = i < 4 ? grey : (hue & 4 ? strength : 0);
+        p.palette.push_back({static_cast<std::uint8_t>(base[i][0] * 17), static_cast<std::uint8_t>(base[i][1] * 17),
+                             static_cast<std::uint8_t>(base[i][2] * 17)});
+    }
+    auto error = [](const int a[3], const int b[3]) {
+        return (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]);
+    };
+    p.values.resize(pixels.size());
+    for (int y = 0; y < height; ++y) {
+        int held[3] = {base[0][0], base[0][1], base[0][2]};
+        for (int x = 0; x < width; ++x) {
+            const rgb& c = pixels[std::size_t(y) * width + x];
+            const int want[3] = {int(c.red * 15 / 255 + 0.5), int(c.green * 15 / 255 + 0.5),
+                                 int(c.blue * 15 / 255 + 0.5)};
+            int best_entry = 0;
+            for (int i = 1; i < 16; ++i) {
+                if (error(base[i], want) < error(base[best_entry], want)) {
+                    best_entry = i;
+                }
+            }
+            int best_error = error(base[best_entry], want);
+            std::uint32_t code = static_cast<std::uint32_t>(best_entry);
+            // Control 2 changes red, 3 green, 1 blue.
+            constexpr std::uint32_t control_for[3] = {2, 3, 1};
+            for (int component = 0; component < 3; ++component) {
+                int changed[3] = {held[0], held[1], held[2]};
+                changed[component] = want[component];
+                if (error(changed, want) < best_error) {
+                    best_error = error(changed, want);
+                    code = control_for[component] << 4 | static_cast<std::uint32_t>(want[component]);
+                }
+            }
+            if (code < 16) {
+                std::copy_n(base[code], 3, held);
+            } else {
+                const int component = (code >> 4) == 2 ? 0 : (code >> 4) == 3 ? 1 : 2;
+                held[component] = static_cast<int>(code & 15);
+            }
+            p.values[std::size_t(y) * width + x] = code;
+        }
+    }
+    return p;
+}
+
+// The four stage-benchmark pictures, by name.
+inline const std::vector<std::string>& standard_names() {
+    static const std::vector<std::string> names = {"320x200x5", "640x512ham6", "1920x1080x8", "4096x4096x24"};
+    return names;
+}
+
+inline std::optional<fixture::picture> standard_picture(const std::string& name) {
+    if (name == "320x200x5") return indexed(320, 200, 5, 1);
+    if (name == "640x512ham6") return ham6(640, 512, 2);
+    if (name == "1920x1080x8") return indexed(1920, 1080, 8, 3);
+    if (name == "4096x4096x24") return true_colour(4096, 4096, 4);
+    return std::nullopt;
+}
+
+// Picture number `i` of a batch folder: mostly low-resolution indexed art, some
+// hires, some hold-and-modify, extra-half-bright and true colour.
+inline fixture::picture batch_picture(int i) {
+    const int width = i % 4 == 3 ? 640 : 320;
+    const int height = i % 2 == 0 ? 200 : 256;
+    const auto seed = static_cast<std::uint64_t>(100 + i);
+    if (i % 10 == 0) return ham6(width, height, seed);
+    if (i % 20 == 5) return true_colour(width, height, seed);
+    if (i % 20 == 15) return indexed(width, height, 6, seed, 0x80);
+    return indexed(width, height, 4 + i % 3, seed);
+}
+
+}  // namespace scenes

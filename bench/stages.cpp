@@ -1,0 +1,253 @@
+// Each stage of a conversion on the standard pictures, or on given files (so a
+// whole-program run can be set against the same pixels).
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ilbm/bitmap_header.hpp"
+#include "ilbm/byterun1.hpp"
+#include "ilbm/chunk_index.hpp"
+#include "ilbm/decode_picture.hpp"
+#include "ilbm/display_mode.hpp"
+#include "ilbm/memory_budget.hpp"
+#include "ilbm/palette.hpp"
+#include "ilbm/pixels.hpp"
+#include "ilbm/plane_buffers.hpp"
+#include "png_output/png_output.hpp"
+#include "scenes.hpp"
+
+namespace {
+
+// Everything a stage starts from, made once outside the timed loops.
+struct prepared_picture {
+    fixture::bytes file;
+    chunk_index index;
+    bitmap_header header;
+    palette colours;
+    display_mode mode = display_mode::indexed;
+    chunk_ref body;
+    plane_buffers planes;
+    rgb_pixels pixels;
+    std::int64_t pixel_count() const { return std::int64_t{header.width} * header.height; }
+};
+
+struct picture_slot {
+    std::string name;
+    std::function<fixture::bytes()> make;
+    std::unique_ptr<prepared_picture> ready;  // made on first use: a filtered run skips the big ones
+};
+
+[[noreturn]] void fail(const std::string& name, const std::string& what) {
+    throw std::runtime_error(name + ": " + what);
+}
+
+prepared_picture& prepared(picture_slot& slot) {
+    if (slot.ready) {
+        return *slot.ready;
+    }
+    auto p = std::make_unique<prepared_picture>();
+    p->file = slot.make();
+    console_log log;
+    const std::optional<std::size_t> start = find_ilbm_form(p->file, log);
+    if (!start) fail(slot.name, "not an ILBM file");
+    p->index = build_chunk_index(p->file, *start);
+    const std::optional<bitmap_header> header = read_bitmap_header(p->index, log);
+    if (!header) fail(slot.name, "no usable BMHD");
+    p->header = *header;
+    p->mode = read_display_mode(p->index, p->header);
+    if (p->header.plane_count != 24) {
+        std::optional<palette> colours = build_palette(p->index, p->header, log);
+        if (!colours) fail(slot.name, "no palette");
+        p->colours = std::move(*colours);
+        if (p->mode == display_mode::half_bright) {
+            make_half_bright(p->colours);
+        }
+    }
+    p->body = find_chunk(p->index, "BODY", log);
+    p->planes = create_plane_buffers(p->header);
+    if (!decode_body(p->index, p->header, p->planes, log)) fail(slot.name, "BODY does not decode");
+    p->pixels = planes_to_rgb(p->planes, p->header, p->colours, p->mode);
+    slot.ready = std::move(p);
+    return *slot.ready;
+}
+
+// decode_picture takes a share of this; big enough for any benchmark picture.
+memory_budget& budget() {
+    static memory_budget b;
+    b.total = std::uint64_t{8} << 30;
+    return b;
+}
+
+// The calls below are guarded: a failing stage reports instead of ending the run.
+template <typename Body>
+void guarded(benchmark::State& state, Body body) {
+    try {
+        body();
+    } catch (const std::exception& error) {
+        state.SkipWithError(error.what());
+    }
+}
+
+// ByteRun1 over the whole BODY, row after row, as the decoder walks it.
+void row_decoder(benchmark::State& state, picture_slot* slot) {
+    guarded(state, [&] {
+        prepared_picture& p = prepared(*slot);
+        if (p.header.compression != byterun1_compression) fail(slot->name, "BODY is not ByteRun1");
+        plane_buffers planes = create_plane_buffers(p.header);
+        std::vector<std::uint8_t> unused_row(p.header.row_bytes);
+        const std::size_t rows_per_line = p.header.plane_count + (p.header.masking == mask_plane ? 1 : 0);
+        const std::size_t row_bytes = p.header.row_bytes;
+        for (auto _ : state) {
+            std::span<const std::uint8_t> rest(p.body.data, p.body.size);
+            for (std::size_t y = 0; y < p.header.height; ++y) {
+                for (std::size_t plane = 0; plane < rows_per_line; ++plane) {
+                    const std::span<std::uint8_t> row = plane < planes.size()
+                                                            ? std::span(planes[plane]).subspan(y * row_bytes, row_bytes)
+                                                            : std::span(unused_row);
+                    rest = rest.subspan(unpack_byterun1_into(rest, row).consumed);
+                }
+            }
+            benchmark::DoNotOptimize(planes.data());
+            benchmark::ClobberMemory();
+        }
+        state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(p.body.size));
+    });
+}
+
+void planes_to_rgb_stage(benchmark::State& state, picture_slot* slot) {
+    guarded(state, [&] {
+        prepared_picture& p = prepared(*slot);
+        for (auto _ : state) {
+            rgb_pixels pixels = planes_to_rgb(p.planes, p.header, p.colours, p.mode);
+            benchmark::DoNotOptimize(pixels.data());
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed(state.iterations() * p.pixel_count());
+    });
+}
+
+void double_rows_stage(benchmark::State& state, picture_slot* slot) {
+    guarded(state, [&] {
+        prepared_picture& p = prepared(*slot);
+        for (auto _ : state) {
+            rgb_pixels doubled = double_rows(p.pixels, p.header);
+            benchmark::DoNotOptimize(doubled.data());
+            benchmark::ClobberMemory();
+        }
+        state.SetItemsProcessed(state.iterations() * p.pixel_count());
+        state.SetBytesProcessed(state.iterations() * p.pixel_count() * 6);
+    });
+}
+
+void encoder(benchmark::State& state, picture_slot* slot) {
+    guarded(state, [&] {
+        prepared_picture& p = prepared(*slot);
+        std::size_t png_size = 0;
+        for (auto _ : state) {
+            std::vector<std::uint8_t> png = encode_png(p.pixels, p.header.width, p.header.height);
+            png_size = png.size();
+            benchmark::DoNotOptimize(png.data());
+        }
+        state.SetItemsProcessed(state.iterations() * p.pixel_count());
+        state.SetLabel("png " + std::to_string(png_size) + " bytes");
+    });
+}
+
+// decode_picture: the file's bytes in memory to pixels, everything before the encoder.
+void decoding(benchmark::State& state, picture_slot* slot) {
+    guarded(state, [&] {
+        prepared_picture& p = prepared(*slot);
+        for (auto _ : state) {
+            console_log log;
+            memory_reservation reservation;
+            const std::optional<decoded_picture> picture = decode_picture(p.file, 1, budget(), reservation, log);
+            if (!picture) fail(slot->name, "decode_picture failed");
+            benchmark::DoNotOptimize(picture->pixels.data());
+        }
+        state.SetItemsProcessed(state.iterations() * p.pixel_count());
+        state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(p.file.size()));
+    });
+}
+
+// A whole conversion in memory: file bytes to PNG bytes.
+void conversion(benchmark::State& state, picture_slot* slot) {
+    guarded(state, [&] {
+        prepared_picture& p = prepared(*slot);
+        for (auto _ : state) {
+            console_log log;
+            std::vector<std::uint8_t> png;
+            {
+                memory_reservation reservation;
+                const std::optional<decoded_picture> picture = decode_picture(p.file, 1, budget(), reservation, log);
+                if (!picture) fail(slot->name, "decode_picture failed");
+                png = encode_png(picture->pixels, picture->width, picture->height);
+            }
+            benchmark::DoNotOptimize(png.data());
+        }
+        state.SetItemsProcessed(state.iterations() * p.pixel_count());
+    });
+}
+
+fixture::bytes read_whole_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read " + path.string());
+    }
+    return fixture::bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void register_stages(picture_slot& slot) {
+    using stage = void (*)(benchmark::State&, picture_slot*);
+    const std::pair<const char*, stage> stages[] = {
+        {"row_decoder", row_decoder}, {"planes_to_rgb", planes_to_rgb_stage}, {"double_rows", double_rows_stage},
+        {"encoder", encoder},         {"decoding", decoding},                 {"conversion", conversion},
+    };
+    for (const auto& [name, function] : stages) {
+        benchmark::RegisterBenchmark((std::string(name) + "/" + slot.name).c_str(), function, &slot)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+}
+
+// Files named in VEXLORA_BENCH_PICTURES (paths separated by ':') replace the standard
+// pictures. Registered before main, so Google Benchmark's own main runs them.
+[[maybe_unused]] const bool registered = [] {
+    std::vector<std::string> files;
+    if (const char* list = std::getenv("VEXLORA_BENCH_PICTURES")) {
+        std::string rest = list;
+        for (std::size_t colon; (colon = rest.find(':')) != std::string::npos; rest.erase(0, colon + 1)) {
+            files.push_back(rest.substr(0, colon));
+        }
+        files.push_back(rest);
+        std::erase(files, std::string());
+    }
+    // Benchmarks hold their slot's address: the list never moves after this.
+    static std::vector<picture_slot> slots;
+    slots.reserve(scenes::standard_names().size() + files.size());
+    if (files.empty()) {
+        for (const std::string& name : scenes::standard_names()) {
+            slots.push_back({name, [name] { return fixture::ilbm_file(*scenes::standard_picture(name)); }, nullptr});
+        }
+    }
+    for (const std::string& file : files) {
+        const std::filesystem::path path(file);
+        slots.push_back({path.stem().string(), [path] { return read_whole_file(path); }, nullptr});
+    }
+    for (picture_slot& slot : slots) {
+        register_stages(slot);
+    }
+    return true;
+}();
+
+}  // namespace
+
+BENCHMARK_MAIN();
