@@ -5,6 +5,15 @@
 #include <windows.h>
 #endif
 
+std::string ascii_lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
 std::string path_text(const std::filesystem::path& path) {
 #ifdef _WIN32
     // libstdc++ would give UTF-8 too, but throws on a name that is not valid UTF-16 (a lone

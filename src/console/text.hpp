@@ -4,6 +4,9 @@
 
 inline constexpr const char* separator_line = "-------------------------------------------------\n";
 
+// Lower case in ASCII only, byte by byte, whatever the locale.
+std::string ascii_lower(std::string text);
+
 // The path's native text, with a fallback where the narrow conversion fails.
 std::string path_text(const std::filesystem::path& path);
 

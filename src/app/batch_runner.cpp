@@ -1,0 +1,207 @@
+#include "app/batch_runner.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "console/text.hpp"
+#include "ilbm/convert_file.hpp"
+#include "png_output/png_output.hpp"
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The field is 30 characters, not bytes: UTF-8 continuation bytes take no column.
+std::string padded_name(std::string name) {
+    const auto characters = static_cast<std::size_t>(
+        std::count_if(name.begin(), name.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    if (characters < 30) {
+        name.append(30 - characters, ' ');
+    }
+    return name;
+}
+
+void report_missing(const batch_job& job, console_log& log) {
+    say_err(log, "[ERROR] File not found: " + quoted_path(job.path) + "\n", colors::bright_red);
+    say_err(log, "      !!!  See the description below   !!!\n");
+    say_out(log, separator_line);
+}
+
+// The progress line, the conversion's own messages and the result, as one piece of output.
+bool convert_job(const batch_job& job, int scale, const fs::path& output_dir, memory_budget& budget,
+                 console_log& log) {
+    say_out(log, "Processing:  ", colors::gray);
+    say_out(log, padded_name(job.name));
+    if (!convert_file(job.path, scale, output_dir, budget, log)) {
+        return false;
+    }
+    say_out(log, job.named ? "[OK] " : "[OK]", colors::bright_green);
+    say_out(log, scale == 2 ? "DOUBLED (x2)" : " ", colors::gray);
+    say_out(log, "\n");
+    return true;
+}
+
+void count_result(bool converted, run_counts& counts) {
+    counts.attempted = true;
+    ++(converted ? counts.converted : counts.failed);
+}
+
+}  // namespace
+
+std::size_t usable_cpus() {
+#if defined(__linux__)
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
+    }
+#endif
+    return std::max(1U, std::thread::hardware_concurrency());
+}
+
+namespace {
+
+std::string output_key(const batch_job& job, const fs::path& output_dir) {
+    std::string key = path_text(output_path_for(job.path.stem(), output_dir));
+#ifdef _WIN32
+    return ascii_lower(key);  // one file there, whatever the letter case
+#else
+    return key;
+#endif
+}
+
+// For each job, the earlier job writing the same PNG: it must finish first, so the later one wins.
+std::vector<std::size_t> same_output_predecessors(const std::vector<batch_job>& jobs, const fs::path& output_dir) {
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> predecessors(jobs.size(), none);
+    std::unordered_map<std::string, std::size_t> last_writer;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (!jobs[i].found) {
+            continue;
+        }
+        const auto [it, inserted] = last_writer.try_emplace(output_key(jobs[i], output_dir), i);
+        if (!inserted) {
+            predecessors[i] = it->second;
+            it->second = i;
+        }
+    }
+    return predecessors;
+}
+
+struct job_slot {
+    console_log log;
+    bool done = false;
+    bool converted = false;
+    bool again = false;  // its output did not fit: convert it again when its turn comes
+};
+
+// Kept output per waiting conversion; a file that prints more is converted again when its turn comes.
+constexpr std::size_t kept_output_limit = std::size_t{4} << 20;
+
+void run_sequentially(const std::vector<batch_job>& jobs, int scale, const fs::path& output_dir,
+                      memory_budget& budget, run_counts& counts, console_log& log) {
+    for (const batch_job& job : jobs) {
+        if (!job.found) {
+            report_missing(job, log);
+            ++counts.failed;
+            continue;
+        }
+        count_result(convert_job(job, scale, output_dir, budget, log), counts);
+    }
+}
+
+// Conversions run on worker threads; their output is written here in input order,
+// so the console shows exactly what a one-by-one run shows.
+void run_in_parallel(const std::vector<batch_job>& jobs, std::size_t threads, int scale, const fs::path& output_dir,
+                     memory_budget& budget, run_counts& counts, console_log& log) {
+    const std::vector<std::size_t> predecessors = same_output_predecessors(jobs, output_dir);
+    std::vector<job_slot> slots(jobs.size());
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::atomic<std::size_t> next{0};
+
+    auto finish = [&](std::size_t i, bool converted) {
+        {
+            const std::lock_guard lock(mutex);
+            slots[i].done = true;
+            slots[i].converted = converted;
+        }
+        changed.notify_all();
+    };
+    auto worker = [&] {
+        for (std::size_t i = next++; i < jobs.size(); i = next++) {
+            if (!jobs[i].found) {
+                continue;
+            }
+            if (predecessors[i] < jobs.size()) {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return slots[predecessors[i]].done; });
+            }
+            console_log& job_log = slots[i].log;
+            job_log.keep_limit = kept_output_limit;
+            bool converted = false;
+            bool kept = true;
+            try {
+                converted = convert_job(jobs[i], scale, output_dir, budget, job_log);
+                kept = !job_log.overflowed;
+            } catch (...) {
+                kept = false;  // not even the messages could be kept
+            }
+            if (kept) {
+                finish(i, converted);
+                continue;
+            }
+            job_log.pieces = {};
+            {
+                const std::lock_guard lock(mutex);
+                slots[i].again = true;
+            }
+            changed.notify_all();
+        }
+    };
+
+    std::vector<std::thread> workers;
+    workers.reserve(threads);
+    for (std::size_t t = 0; t < threads; ++t) {
+        workers.emplace_back(worker);
+    }
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (!jobs[i].found) {
+            report_missing(jobs[i], log);
+            ++counts.failed;
+            continue;
+        }
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return slots[i].done || slots[i].again; });
+        if (!slots[i].done) {
+            lock.unlock();
+            finish(i, convert_job(jobs[i], scale, output_dir, budget, log));
+            lock.lock();
+        }
+        write_pieces(slots[i].log.pieces);
+        slots[i].log.pieces = {};
+        count_result(slots[i].converted, counts);
+    }
+    for (std::thread& w : workers) {
+        w.join();
+    }
+}
+
+}  // namespace
+
+void run_jobs(const std::vector<batch_job>& jobs, std::size_t threads, int scale, const fs::path& output_dir,
+              memory_budget& budget, run_counts& counts, console_log& log) {
+    if (threads <= 1) {
+        run_sequentially(jobs, scale, output_dir, budget, counts, log);
+    } else {
+        run_in_parallel(jobs, threads, scale, output_dir, budget, counts, log);
+    }
+}
