@@ -1,5 +1,6 @@
 // Writes the fuzzer's fixture seeds: small ILBM files, valid and damaged, each
 // reaching a different part of the decoder. Usage: make_corpus OUTPUT_FOLDER
+// fuzz/corpus holds its output beside copies of examples/*.iff and *.ilbm.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
