@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "console/console.hpp"
+#include "ilbm/bitmap_header.hpp"
 #include "ilbm/chunk_index.hpp"
 #include "support/ilbm_builder.hpp"
 
@@ -58,6 +59,16 @@ inline testing::AssertionResult pieces_are(const console_log& log, const std::ve
         return testing::AssertionSuccess();
     }
     return testing::AssertionFailure() << "pieces:" << describe(log.pieces) << "\nexpected:" << describe(expected);
+}
+
+// A header as read_bitmap_header makes it, without a file.
+inline bitmap_header make_header(std::uint16_t width, std::uint16_t height, std::uint8_t plane_count) {
+    bitmap_header header;
+    header.width = width;
+    header.height = height;
+    header.plane_count = plane_count;
+    header.row_bytes = fixture::row_bytes(width);
+    return header;
 }
 
 inline console_piece error_piece(std::string text) {

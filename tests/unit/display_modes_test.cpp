@@ -19,6 +19,7 @@
 namespace {
 
 using fixture::bytes;
+using unit::make_header;
 using unit::pieces_are;
 
 using rgb = std::array<int, 3>;
@@ -31,15 +32,6 @@ std::vector<rgb> as_rgb(const rgb_pixels& pixels) {
         out.push_back({pixels[i], pixels[i + 1], pixels[i + 2]});
     }
     return out;
-}
-
-bitmap_header make_header(std::uint16_t width, std::uint16_t height, std::uint8_t plane_count) {
-    bitmap_header header;
-    header.width = width;
-    header.height = height;
-    header.plane_count = plane_count;
-    header.row_bytes = fixture::row_bytes(width);
-    return header;
 }
 
 // Entry i is (10 + i, 20 + i, 30 + i): entry 0 is no black, so a start from black shows.

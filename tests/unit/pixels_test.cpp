@@ -19,19 +19,11 @@ using fixture::bytes;
 using unit::error_piece;
 using unit::indexed_file;
 using unit::missing_chunk_piece;
+using unit::make_header;
 using unit::pieces_are;
 using unit::row_warning_piece;
 
 const std::string body_missing = "[ER] BODY chunk missing! Cannot decode image.\n";
-
-bitmap_header make_header(std::uint16_t width, std::uint16_t height, std::uint8_t plane_count) {
-    bitmap_header header;
-    header.width = width;
-    header.height = height;
-    header.plane_count = plane_count;
-    header.row_bytes = fixture::row_bytes(width);
-    return header;
-}
 
 bytes body_chunk(const bytes& data) { return fixture::chunk("BODY", data); }
 
