@@ -7,7 +7,7 @@ inline constexpr const char* separator_line = "---------------------------------
 // Lower case in ASCII only, byte by byte, whatever the locale.
 std::string ascii_lower(std::string text);
 
-// The path's native text, with a fallback where the narrow conversion fails.
+// The path's text: its native bytes, or UTF-8 on Windows (where no name can make it fail).
 std::string path_text(const std::filesystem::path& path);
 
 // Appends the path between double quotes, with every '"' and '\' escaped by a backslash.

@@ -81,15 +81,20 @@ std::filesystem::path temporary_path(const std::filesystem::path& output_dir) {
            (".vexlora-" + std::to_string(process_id()) + "-" + std::to_string(counter.fetch_add(1)) + ".tmp");
 }
 
+// The one place the encoder is called: default settings, RGB, rows packed.
+bool encode_to(stbi_write_func* sink, void* context, const rgb_pixels& pixels, std::uint32_t width,
+               std::uint32_t height) {
+    return stbi_write_png_to_func(sink, context, static_cast<int>(width), static_cast<int>(height), 3, pixels.data(),
+                                  static_cast<int>(width * 3)) != 0;
+}
+
 bool write_png_file(const std::filesystem::path& temporary, const rgb_pixels& pixels, std::uint32_t width,
                     std::uint32_t height) {
     file_sink sink{open_for_writing(temporary)};
     if (sink.file == nullptr) {
         return false;
     }
-    const bool encoded = stbi_write_png_to_func(write_to_file, &sink, static_cast<int>(width),
-                                                static_cast<int>(height), 3, pixels.data(),
-                                                static_cast<int>(width * 3)) != 0;
+    const bool encoded = encode_to(write_to_file, &sink, pixels, width, height);
     const bool flushed = std::fflush(sink.file) == 0;
     const bool closed = std::fclose(sink.file) == 0;
     return encoded && sink.ok && flushed && closed;
@@ -112,8 +117,7 @@ std::uint64_t png_encoder_peak_bytes(std::uint64_t width, std::uint64_t height) 
 
 std::vector<std::uint8_t> encode_png(const rgb_pixels& pixels, std::uint32_t width, std::uint32_t height) {
     std::vector<std::uint8_t> png;
-    stbi_write_png_to_func(append_to_vector, &png, static_cast<int>(width), static_cast<int>(height), 3,
-                           pixels.data(), static_cast<int>(width * 3));
+    encode_to(append_to_vector, &png, pixels, width, height);
     return png;
 }
 
