@@ -13,12 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "convert/double_rows.hpp"
+#include "convert/memory_budget.hpp"
+#include "convert/prepare_picture.hpp"
+#include "iff/chunk_index.hpp"
+#include "iff/picture_form.hpp"
 #include "ilbm/bitmap_header.hpp"
 #include "ilbm/byterun1.hpp"
-#include "ilbm/chunk_index.hpp"
-#include "ilbm/decode_picture.hpp"
 #include "ilbm/display_mode.hpp"
-#include "ilbm/memory_budget.hpp"
 #include "ilbm/palette.hpp"
 #include "ilbm/pixels.hpp"
 #include "ilbm/plane_buffers.hpp"
@@ -27,17 +29,19 @@
 
 namespace {
 
-// Everything a stage starts from, made once outside the timed loops.
+// Everything a stage starts from, made once outside the timed loops. The
+// bit-plane stages need an ILBM; the others take a picture of any kind.
 struct prepared_picture {
     fixture::bytes file;
+    rgb_image picture;
+    bool bit_planes = false;
     chunk_index index;
     bitmap_header header;
     palette colours;
     display_mode mode = display_mode::indexed;
     chunk_ref body;
     plane_buffers planes;
-    rgb_pixels pixels;
-    std::int64_t pixel_count() const { return std::int64_t{header.width} * header.height; }
+    std::int64_t pixel_count() const { return std::int64_t{picture.width} * picture.height; }
 };
 
 struct picture_slot {
@@ -50,6 +54,8 @@ struct picture_slot {
     throw std::runtime_error(name + ": " + what);
 }
 
+memory_budget& budget();
+
 prepared_picture& prepared(picture_slot& slot) {
     if (slot.ready) {
         return *slot.ready;
@@ -57,30 +63,36 @@ prepared_picture& prepared(picture_slot& slot) {
     auto p = std::make_unique<prepared_picture>();
     p->file = slot.make();
     console_log log;
-    const std::optional<std::size_t> start = find_ilbm_form(p->file, log);
-    if (!start) fail(slot.name, "not an ILBM file");
-    p->index = build_chunk_index(p->file, *start);
-    const std::optional<bitmap_header> header = read_bitmap_header(p->index, log);
-    if (!header) fail(slot.name, "no usable BMHD");
-    p->header = *header;
-    p->mode = read_display_mode(p->index, p->header);
-    if (p->header.plane_count != 24) {
-        std::optional<palette> colours = build_palette(p->index, p->header, log);
-        if (!colours) fail(slot.name, "no palette");
-        p->colours = std::move(*colours);
-        if (p->mode == display_mode::half_bright) {
-            make_half_bright(p->colours);
+    const std::optional<picture_form> form = find_picture_form(p->file, log);
+    p->bit_planes = form && form->type == "ILBM";
+    if (p->bit_planes) {
+        p->index = form->chunks;
+        const std::optional<bitmap_header> header = read_bitmap_header(p->index, log);
+        if (!header) fail(slot.name, "no usable BMHD");
+        p->header = *header;
+        p->mode = read_display_mode(p->index, p->header);
+        if (p->header.plane_count != 24) {
+            std::optional<palette> colours = build_palette(p->index, p->header, log);
+            if (!colours) fail(slot.name, "no palette");
+            p->colours = std::move(*colours);
+            if (p->mode == display_mode::half_bright) {
+                make_half_bright(p->colours);
+            }
         }
+        p->body = find_chunk(p->index, "BODY", log);
+        p->planes = create_plane_buffers(p->header);
+        if (!decode_body(p->index, p->header, p->planes, log)) fail(slot.name, "BODY does not decode");
     }
-    p->body = find_chunk(p->index, "BODY", log);
-    p->planes = create_plane_buffers(p->header);
-    if (!decode_body(p->index, p->header, p->planes, log)) fail(slot.name, "BODY does not decode");
-    p->pixels = planes_to_rgb(p->planes, p->header, p->colours, p->mode);
+    // After the planes, so they sit in memory as they do when a conversion makes them.
+    memory_reservation reservation;
+    std::optional<rgb_image> picture = prepare_picture(p->file, 1, budget(), reservation, log);
+    if (!picture) fail(slot.name, "does not decode");
+    p->picture = std::move(*picture);
     slot.ready = std::move(p);
     return *slot.ready;
 }
 
-// decode_picture takes a share of this; big enough for any benchmark picture.
+// prepare_picture takes a share of this; big enough for any benchmark picture.
 memory_budget& budget() {
     static memory_budget b;
     b.total = std::uint64_t{8} << 30;
@@ -101,7 +113,10 @@ void guarded(benchmark::State& state, Body body) {
 void row_decoder(benchmark::State& state, picture_slot* slot) {
     guarded(state, [&] {
         prepared_picture& p = prepared(*slot);
-        if (p.header.compression != byterun1_compression) fail(slot->name, "BODY is not ByteRun1");
+        if (!p.bit_planes || p.header.compression != byterun1_compression) {
+            state.SkipWithError("not a ByteRun1 ILBM");
+            return;
+        }
         plane_buffers planes = create_plane_buffers(p.header);
         std::vector<std::uint8_t> unused_row(p.header.row_bytes);
         const std::size_t rows_per_line = p.header.plane_count + (p.header.masking == mask_plane ? 1 : 0);
@@ -126,6 +141,10 @@ void row_decoder(benchmark::State& state, picture_slot* slot) {
 void planes_to_rgb_stage(benchmark::State& state, picture_slot* slot) {
     guarded(state, [&] {
         prepared_picture& p = prepared(*slot);
+        if (!p.bit_planes) {
+            state.SkipWithError("not an ILBM");
+            return;
+        }
         for (auto _ : state) {
             rgb_pixels pixels = planes_to_rgb(p.planes, p.header, p.colours, p.mode);
             benchmark::DoNotOptimize(pixels.data());
@@ -139,8 +158,8 @@ void double_rows_stage(benchmark::State& state, picture_slot* slot) {
     guarded(state, [&] {
         prepared_picture& p = prepared(*slot);
         for (auto _ : state) {
-            rgb_pixels doubled = double_rows(p.pixels, p.header);
-            benchmark::DoNotOptimize(doubled.data());
+            rgb_image doubled = double_rows(p.picture);
+            benchmark::DoNotOptimize(doubled.pixels.data());
             benchmark::ClobberMemory();
         }
         state.SetItemsProcessed(state.iterations() * p.pixel_count());
@@ -153,7 +172,7 @@ void encoder(benchmark::State& state, picture_slot* slot) {
         prepared_picture& p = prepared(*slot);
         std::size_t png_size = 0;
         for (auto _ : state) {
-            std::vector<std::uint8_t> png = encode_png(p.pixels, p.header.width, p.header.height);
+            std::vector<std::uint8_t> png = encode_png(p.picture);
             png_size = png.size();
             benchmark::DoNotOptimize(png.data());
         }
@@ -162,15 +181,15 @@ void encoder(benchmark::State& state, picture_slot* slot) {
     });
 }
 
-// decode_picture: the file's bytes in memory to pixels, everything before the encoder.
+// prepare_picture: the file's bytes in memory to pixels, everything before the encoder.
 void decoding(benchmark::State& state, picture_slot* slot) {
     guarded(state, [&] {
         prepared_picture& p = prepared(*slot);
         for (auto _ : state) {
             console_log log;
             memory_reservation reservation;
-            const std::optional<decoded_picture> picture = decode_picture(p.file, 1, budget(), reservation, log);
-            if (!picture) fail(slot->name, "decode_picture failed");
+            const std::optional<rgb_image> picture = prepare_picture(p.file, 1, budget(), reservation, log);
+            if (!picture) fail(slot->name, "prepare_picture failed");
             benchmark::DoNotOptimize(picture->pixels.data());
         }
         state.SetItemsProcessed(state.iterations() * p.pixel_count());
@@ -187,9 +206,9 @@ void conversion(benchmark::State& state, picture_slot* slot) {
             std::vector<std::uint8_t> png;
             {
                 memory_reservation reservation;
-                const std::optional<decoded_picture> picture = decode_picture(p.file, 1, budget(), reservation, log);
-                if (!picture) fail(slot->name, "decode_picture failed");
-                png = encode_png(picture->pixels, picture->width, picture->height);
+                const std::optional<rgb_image> picture = prepare_picture(p.file, 1, budget(), reservation, log);
+                if (!picture) fail(slot->name, "prepare_picture failed");
+                png = encode_png(*picture);
             }
             benchmark::DoNotOptimize(png.data());
         }

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "ilbm/decode_picture.hpp"
-#include "ilbm/memory_budget.hpp"
+#include "convert/prepare_picture.hpp"
+#include "convert/memory_budget.hpp"
 #include "png_output/png_output.hpp"
 
 namespace {
@@ -42,7 +42,7 @@ void convert_in_memory(std::span<const std::uint8_t> file, int scale, memory_bud
     log.keep_limit = kept_log_bytes;
     try {
         memory_reservation reservation;
-        const std::optional<decoded_picture> picture = decode_picture(file, scale, budget, reservation, log);
+        const std::optional<rgb_image> picture = prepare_picture(file, scale, budget, reservation, log);
         // write_png_output refuses empty pictures before the encoder sees them.
         if (!picture || picture->width == 0 || picture->height == 0) {
             return;
@@ -51,7 +51,7 @@ void convert_in_memory(std::span<const std::uint8_t> file, int scale, memory_bud
         if (picture->pixels.size() != std::size_t{picture->width} * picture->height * 3) {
             std::abort();
         }
-        if (!starts_as_png(encode_png(picture->pixels, picture->width, picture->height))) {
+        if (!starts_as_png(encode_png(*picture))) {
             std::abort();
         }
     } catch (const std::exception&) {

@@ -11,7 +11,7 @@
 #include "app/batch_runner.hpp"
 #include "console/console.hpp"
 #include "console/text.hpp"
-#include "ilbm/memory_budget.hpp"
+#include "convert/memory_budget.hpp"
 
 namespace fs = std::filesystem;
 

@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "console/text.hpp"
-#include "ilbm/convert_file.hpp"
+#include "convert/convert_file.hpp"
 #include "png_output/png_output.hpp"
 
 #if defined(__linux__)

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "ilbm/memory_budget.hpp"
+#include "convert/memory_budget.hpp"
 
 struct batch_job {
     std::filesystem::path path;

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "console/console.hpp"
-#include "ilbm/chunk_index.hpp"
+#include "iff/chunk_index.hpp"
 
 struct bitmap_header {
     std::uint16_t width = 0;

@@ -1,58 +1,32 @@
 #include "ilbm/decode_picture.hpp"
 
-#include <new>
-#include <string>
-
-#include "ilbm/bitmap_header.hpp"
-#include "ilbm/chunk_index.hpp"
 #include "ilbm/display_mode.hpp"
 #include "ilbm/palette.hpp"
 #include "ilbm/pixels.hpp"
 #include "ilbm/plane_buffers.hpp"
-#include "png_output/png_output.hpp"
 
-namespace {
-
-// Refuses what the encoder cannot take and what memory cannot hold, before any big buffer exists.
-bool check_size(const bitmap_header& header, int scale, std::uint64_t file_size, memory_budget& budget,
-                memory_reservation& reservation, console_log& log) {
-    const std::uint64_t output_height = std::uint64_t{header.height} * static_cast<std::uint64_t>(scale);
-    if (!png_fits_encoder(header.width, output_height)) {
-        say_err(log,
-                "[ER] Image too large for PNG: " + std::to_string(header.width) + " x " +
-                    std::to_string(output_height) + ".\n",
-                colors::bright_red);
-        return false;
+std::optional<picture_header> read_picture_header(const picture_form& form, console_log& log) {
+    const std::optional<bitmap_header> bitmap = read_bitmap_header(form.chunks, log);
+    if (!bitmap) {
+        return std::nullopt;
     }
-    const std::uint64_t need = conversion_memory_need(header, scale, file_size);
-    if (!reserve_memory(budget, need)) {
-        throw std::bad_alloc();
-    }
-    reservation.budget = &budget;
-    reservation.amount = need;
-    return true;
+    picture_header header;
+    header.width = bitmap->width;
+    header.height = bitmap->height;
+    header.working_bytes = std::uint64_t{stored_plane_count(*bitmap)} * bitmap->row_bytes * bitmap->height;
+    header.bitmap = *bitmap;
+    return header;
 }
 
-}  // namespace
-
-std::optional<decoded_picture> decode_picture(std::span<const std::uint8_t> file, int scale, memory_budget& budget,
-                                              memory_reservation& reservation, console_log& log) {
-    const std::optional<std::size_t> chunks_start = find_ilbm_form(file, log);
-    if (!chunks_start) {
-        return std::nullopt;
-    }
-    const chunk_index index = build_chunk_index(file, *chunks_start);
-
-    const std::optional<bitmap_header> header = read_bitmap_header(index, log);
-    if (!header || !check_size(*header, scale, file.size(), budget, reservation, log)) {
-        return std::nullopt;
-    }
-    plane_buffers planes = create_plane_buffers(*header);
-    const display_mode mode = read_display_mode(index, *header);
+std::optional<rgb_image> decode_picture(const picture_form& form, const picture_header& header, console_log& log) {
+    const chunk_index& index = form.chunks;
+    const bitmap_header& bitmap = header.bitmap;
+    plane_buffers planes = create_plane_buffers(bitmap);
+    const display_mode mode = read_display_mode(index, bitmap);
 
     palette colours;
-    if (header->plane_count != 24) {
-        std::optional<palette> built = build_palette(index, *header, log);
+    if (bitmap.plane_count != 24) {
+        std::optional<palette> built = build_palette(index, bitmap, log);
         if (!built) {
             return std::nullopt;
         }
@@ -62,18 +36,8 @@ std::optional<decoded_picture> decode_picture(std::span<const std::uint8_t> file
         }
     }
 
-    if (!decode_body(index, *header, planes, log)) {
+    if (!decode_body(index, bitmap, planes, log)) {
         return std::nullopt;
     }
-
-    decoded_picture picture;
-    picture.width = header->width;
-    picture.height = header->height;
-    picture.pixels = planes_to_rgb(planes, *header, colours, mode);
-    planes.clear();
-    if (scale == 2) {
-        picture.pixels = double_rows(picture.pixels, *header);
-        picture.height *= 2;
-    }
-    return picture;
+    return rgb_image{bitmap.width, bitmap.height, planes_to_rgb(planes, bitmap, colours, mode)};
 }

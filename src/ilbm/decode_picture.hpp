@@ -1,35 +1,25 @@
 #pragma once
-// One picture's whole decoding, on the file's bytes in memory.
+// One picture's decoding, on the file's bytes in memory, in two steps: the
+// header first, so the caller can refuse what is too large before any big
+// buffer exists, then the pixels.
 #include <cstdint>
 #include <optional>
-#include <span>
 
 #include "console/console.hpp"
-#include "ilbm/image_types.hpp"
-#include "ilbm/memory_budget.hpp"
+#include "iff/picture_form.hpp"
+#include "ilbm/bitmap_header.hpp"
+#include "image/rgb_image.hpp"
 
-struct decoded_picture {
-    rgb_pixels pixels;
+struct picture_header {
     std::uint32_t width = 0;
-    std::uint32_t height = 0;  // the output height: the header's height times the scale
+    std::uint32_t height = 0;
+    std::uint64_t working_bytes = 0;  // what decoding holds beside the pixels, at most
+    bitmap_header bitmap;
 };
 
-// Holds a conversion's share of the budget until the conversion is over.
-struct memory_reservation {
-    memory_budget* budget = nullptr;
-    std::uint64_t amount = 0;
-    memory_reservation() = default;
-    memory_reservation(const memory_reservation&) = delete;
-    memory_reservation& operator=(const memory_reservation&) = delete;
-    ~memory_reservation() {
-        if (budget != nullptr) {
-            release_memory(*budget, amount);
-        }
-    }
-};
+// Prints its own messages and returns nothing on failure.
+std::optional<picture_header> read_picture_header(const picture_form& form, console_log& log);
 
-// Prints its own messages and returns nothing on failure. Throws std::bad_alloc
-// when the picture cannot fit in the budget, and passes on the standard
-// library's exceptions; the caller reports them.
-std::optional<decoded_picture> decode_picture(std::span<const std::uint8_t> file, int scale, memory_budget& budget,
-                                              memory_reservation& reservation, console_log& log);
+// Prints its own messages and returns nothing on failure; passes on the
+// standard library's exceptions.
+std::optional<rgb_image> decode_picture(const picture_form& form, const picture_header& header, console_log& log);

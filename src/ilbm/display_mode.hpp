@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "ilbm/bitmap_header.hpp"
-#include "ilbm/chunk_index.hpp"
+#include "iff/chunk_index.hpp"
 
 enum class display_mode : std::uint8_t { indexed, ham6, ham8, half_bright };
 

@@ -1,12 +1,18 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
 #include "console/console.hpp"
+#include "iff/chunk_index.hpp"
 #include "ilbm/bitmap_header.hpp"
-#include "ilbm/chunk_index.hpp"
-#include "ilbm/image_types.hpp"
+
+struct rgb_entry {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+};
 
 using palette = std::vector<rgb_entry>;
 

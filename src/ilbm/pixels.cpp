@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 namespace {
 
@@ -112,18 +111,4 @@ rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& heade
         }
     }
     return pixels;
-}
-
-rgb_pixels double_rows(const rgb_pixels& pixels, const bitmap_header& header) {
-    const std::size_t row_size = std::size_t{header.width} * 3;
-    rgb_pixels doubled(pixels.size() * 2);
-    if (row_size == 0) {
-        return doubled;
-    }
-    for (std::size_t y = 0; y < header.height; ++y) {
-        const std::uint8_t* source = pixels.data() + y * row_size;
-        std::memcpy(doubled.data() + 2 * y * row_size, source, row_size);
-        std::memcpy(doubled.data() + (2 * y + 1) * row_size, source, row_size);
-    }
-    return doubled;
 }

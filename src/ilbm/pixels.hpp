@@ -1,10 +1,10 @@
 #pragma once
-// Bit planes to 24-bit RGB, and the optional vertical doubling.
+// Bit planes to 24-bit RGB.
 #include "ilbm/bitmap_header.hpp"
 #include "ilbm/display_mode.hpp"
-#include "ilbm/image_types.hpp"
 #include "ilbm/palette.hpp"
 #include "ilbm/plane_buffers.hpp"
+#include "image/rgb_image.hpp"
 
 // 24 planes are true colour (planes 0-7 red, 8-15 green, 16-23 blue, least
 // significant bit first); any other count indexes the palette with planes 0-7.
@@ -12,6 +12,3 @@
 // pixel to the left, or load a palette entry.
 rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& header, const palette& colours,
                          display_mode mode = display_mode::indexed);
-
-// Every row repeated once: twice the height, the same width.
-rgb_pixels double_rows(const rgb_pixels& pixels, const bitmap_header& header);

@@ -34,7 +34,7 @@ std::size_t stored_plane_count(const bitmap_header& header) {
 
 plane_buffers create_plane_buffers(const bitmap_header& header) {
     const std::size_t plane_size = header.row_bytes * header.height;
-    return plane_buffers(stored_plane_count(header), std::vector<std::uint8_t>(plane_size));
+    return plane_buffers(stored_plane_count(header), byte_buffer(plane_size));
 }
 
 bool decode_body(const chunk_index& index, const bitmap_header& header, plane_buffers& planes, console_log& log) {

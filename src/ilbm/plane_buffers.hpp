@@ -6,10 +6,11 @@
 
 #include "console/console.hpp"
 #include "ilbm/bitmap_header.hpp"
-#include "ilbm/chunk_index.hpp"
+#include "iff/chunk_index.hpp"
+#include "image/picture_allocator.hpp"
 
 // Row y of a plane starts at y * row_bytes; the most significant bit is the leftmost pixel.
-using plane_buffers = std::vector<std::vector<std::uint8_t>>;
+using plane_buffers = std::vector<byte_buffer>;
 
 // Only the planes that can reach a pixel are kept: all 24 of a true-colour picture,
 // otherwise the first 8 (the index is formed from them). Later planes are still

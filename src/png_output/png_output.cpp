@@ -82,19 +82,17 @@ std::filesystem::path temporary_path(const std::filesystem::path& output_dir) {
 }
 
 // The one place the encoder is called: default settings, RGB, rows packed.
-bool encode_to(stbi_write_func* sink, void* context, const rgb_pixels& pixels, std::uint32_t width,
-               std::uint32_t height) {
-    return stbi_write_png_to_func(sink, context, static_cast<int>(width), static_cast<int>(height), 3, pixels.data(),
-                                  static_cast<int>(width * 3)) != 0;
+bool encode_to(stbi_write_func* sink, void* context, const rgb_image& picture) {
+    return stbi_write_png_to_func(sink, context, static_cast<int>(picture.width), static_cast<int>(picture.height), 3,
+                                  picture.pixels.data(), static_cast<int>(picture.width * 3)) != 0;
 }
 
-bool write_png_file(const std::filesystem::path& temporary, const rgb_pixels& pixels, std::uint32_t width,
-                    std::uint32_t height) {
+bool write_png_file(const std::filesystem::path& temporary, const rgb_image& picture) {
     file_sink sink{open_for_writing(temporary)};
     if (sink.file == nullptr) {
         return false;
     }
-    const bool encoded = encode_to(write_to_file, &sink, pixels, width, height);
+    const bool encoded = encode_to(write_to_file, &sink, picture);
     const bool flushed = std::fflush(sink.file) == 0;
     const bool closed = std::fclose(sink.file) == 0;
     return encoded && sink.ok && flushed && closed;
@@ -115,9 +113,9 @@ std::uint64_t png_encoder_peak_bytes(std::uint64_t width, std::uint64_t height) 
     return std::max(filtered + buffer, buffer + deflated + 64);
 }
 
-std::vector<std::uint8_t> encode_png(const rgb_pixels& pixels, std::uint32_t width, std::uint32_t height) {
+std::vector<std::uint8_t> encode_png(const rgb_image& picture) {
     std::vector<std::uint8_t> png;
-    encode_to(append_to_vector, &png, pixels, width, height);
+    encode_to(append_to_vector, &png, picture);
     return png;
 }
 
@@ -128,16 +126,16 @@ std::filesystem::path output_path_for(const std::filesystem::path& stem, const s
 }
 
 bool write_png_output(const std::filesystem::path& stem, const std::filesystem::path& output_dir,
-                      const rgb_pixels& pixels, std::uint32_t width, std::uint32_t height, console_log& log) {
+                      const rgb_image& picture, console_log& log) {
     std::filesystem::create_directories(output_dir);
     const std::filesystem::path path = output_path_for(stem, output_dir);
     // PNG has no empty pictures.
-    if (width == 0 || height == 0) {
+    if (picture.width == 0 || picture.height == 0) {
         say_err(log, "[ER] Image has no pixels (width or height is 0).\n", colors::bright_red);
         return false;
     }
     const std::filesystem::path temporary = temporary_path(output_dir);
-    bool written = write_png_file(temporary, pixels, width, height);
+    bool written = write_png_file(temporary, picture);
     if (written) {
         std::error_code error;
         std::filesystem::rename(temporary, path, error);

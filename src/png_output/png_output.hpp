@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "ilbm/image_types.hpp"
+#include "image/rgb_image.hpp"
 
 // The encoder sizes its buffers in int and checks none of them: refuse any
 // picture whose worst-case encoding could overflow one of those sizes.
@@ -14,7 +14,7 @@ bool png_fits_encoder(std::uint64_t width, std::uint64_t height);
 std::uint64_t png_encoder_peak_bytes(std::uint64_t width, std::uint64_t height);
 
 // stb_image_write's PNG with its default settings, in memory.
-std::vector<std::uint8_t> encode_png(const rgb_pixels& pixels, std::uint32_t width, std::uint32_t height);
+std::vector<std::uint8_t> encode_png(const rgb_image& picture);
 
 // decode_png/<stem>.png: the stem is the input's name without its last extension.
 std::filesystem::path output_path_for(const std::filesystem::path& stem, const std::filesystem::path& output_dir);
@@ -22,4 +22,4 @@ std::filesystem::path output_path_for(const std::filesystem::path& stem, const s
 // Writes through a temporary file renamed over the final name, so a failed
 // write never leaves a partial PNG nor touches an existing one.
 bool write_png_output(const std::filesystem::path& stem, const std::filesystem::path& output_dir,
-                      const rgb_pixels& pixels, std::uint32_t width, std::uint32_t height, console_log& log);
+                      const rgb_image& picture, console_log& log);

@@ -18,7 +18,9 @@
 
 #include "console/console.hpp"
 #include "ilbm/bitmap_header.hpp"
-#include "ilbm/chunk_index.hpp"
+#include "iff/chunk_index.hpp"
+#include "ilbm/plane_buffers.hpp"
+#include "image/picture_allocator.hpp"
 #include "support/ilbm_builder.hpp"
 
 namespace unit {
@@ -82,6 +84,17 @@ inline console_piece missing_chunk_piece(const std::string& id) {
 inline console_piece row_warning_piece(std::size_t row, std::size_t plane) {
     return {console_stream::err, colors::dark_yellow,
             "[WARN] Row " + std::to_string(row) + ", plane " + std::to_string(plane) + ": RLE returned 0 bytes.\n"};
+}
+
+// The program's buffers and the builder's bytes, comparable.
+inline fixture::bytes as_bytes(const byte_buffer& buffer) { return {buffer.begin(), buffer.end()}; }
+
+inline plane_buffers to_plane_buffers(const std::vector<fixture::bytes>& planes) {
+    plane_buffers out;
+    for (const fixture::bytes& plane : planes) {
+        out.emplace_back(plane.begin(), plane.end());
+    }
+    return out;
 }
 
 // A chunk header declaring `declared_length`, then `data` as given: no pad byte

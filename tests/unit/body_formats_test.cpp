@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "ilbm/bitmap_header.hpp"
-#include "ilbm/decode_picture.hpp"
+#include "convert/prepare_picture.hpp"
 #include "ilbm/plane_buffers.hpp"
 #include "support/ilbm_builder.hpp"
 #include "support/unit_support.hpp"
@@ -92,7 +92,7 @@ TEST(bmhd_formats, UnsupportedCompressionLooksForNoPaletteNorBody) {
     budget.total = std::uint64_t{1} << 30;
     memory_reservation reservation;
     console_log log;
-    EXPECT_FALSE(decode_picture(file, 1, budget, reservation, log).has_value());
+    EXPECT_FALSE(prepare_picture(file, 1, budget, reservation, log).has_value());
     EXPECT_TRUE(pieces_are(log, {unsupported_piece("2")}));
 }
 

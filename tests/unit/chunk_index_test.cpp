@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ilbm/chunk_index.hpp"
+#include "iff/chunk_index.hpp"
+#include "iff/picture_form.hpp"
 #include "support/ilbm_builder.hpp"
 #include "support/unit_support.hpp"
 
@@ -75,8 +76,11 @@ class form_table : public testing::TestWithParam<form_case> {};
 TEST_P(form_table, FindsTheGroupOrReportsWhy) {
     const form_case& c = GetParam();
     console_log log;
-    const std::optional<std::size_t> start = find_ilbm_form(c.file, log);
-    EXPECT_EQ(start, c.chunks_start);
+    const std::optional<picture_form> form = find_picture_form(c.file, log);
+    ASSERT_EQ(form.has_value(), c.chunks_start.has_value());
+    if (form) {
+        EXPECT_EQ(form->chunks_start, *c.chunks_start);
+    }
     if (c.chunks_start) {
         EXPECT_TRUE(pieces_are(log, {}));
     } else {
@@ -88,11 +92,11 @@ INSTANTIATE_TEST_SUITE_P(chunk_index, form_table, testing::ValuesIn(form_cases()
                          [](const testing::TestParamInfo<form_case>& info) { return info.param.name; });
 
 // The bytes past the end of the span would complete a valid group: none may be read.
-TEST(find_ilbm_form, NeverLooksPastTheEndOfTheFile) {
+TEST(find_picture_form, NeverLooksPastTheEndOfTheFile) {
     const bytes whole = form_header("ILBM");
     for (std::size_t size = 0; size <= whole.size(); ++size) {
         console_log log;
-        const std::optional<std::size_t> start = find_ilbm_form(std::span(whole.data(), size), log);
+        const std::optional<picture_form> start = find_picture_form(std::span(whole.data(), size), log);
         if (size < 4) {
             EXPECT_FALSE(start.has_value()) << size;
             EXPECT_TRUE(pieces_are(log, {error_piece(no_form)})) << size;
@@ -100,7 +104,8 @@ TEST(find_ilbm_form, NeverLooksPastTheEndOfTheFile) {
             EXPECT_FALSE(start.has_value()) << size;
             EXPECT_TRUE(pieces_are(log, {error_piece(no_ilbm)})) << size;
         } else {
-            EXPECT_EQ(start, 12U);
+            ASSERT_TRUE(start.has_value()) << size;
+            EXPECT_EQ(start->chunks_start, 12U);
             EXPECT_TRUE(pieces_are(log, {}));
         }
     }

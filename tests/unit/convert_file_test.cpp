@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "console/text.hpp"
-#include "ilbm/convert_file.hpp"
-#include "ilbm/decode_picture.hpp"
+#include "convert/convert_file.hpp"
+#include "convert/prepare_picture.hpp"
 #include "support/ilbm_builder.hpp"
 #include "support/unit_support.hpp"
 
@@ -42,11 +42,11 @@ bool convert(const fs::path& input, int scale, const fs::path& output_dir, conso
     return convert_file(input, scale, output_dir, budget, log);
 }
 
-std::optional<decoded_picture> decode(std::span<const std::uint8_t> file, int scale, console_log& log) {
+std::optional<rgb_image> decode(std::span<const std::uint8_t> file, int scale, console_log& log) {
     memory_budget budget;
     budget.total = test_budget;
     memory_reservation reservation;
-    return decode_picture(file, scale, budget, reservation, log);
+    return prepare_picture(file, scale, budget, reservation, log);
 }
 
 // Decoded as RGB whatever the file holds; `channels` tells what it held.
@@ -338,7 +338,7 @@ class stage_table : public testing::TestWithParam<stage_case> {};
 TEST_P(stage_table, StagesRunInOrderAndStopAtTheFirstFailure) {
     const stage_case& c = GetParam();
     console_log log;
-    const std::optional<decoded_picture> picture = decode(c.file, 1, log);
+    const std::optional<rgb_image> picture = decode(c.file, 1, log);
     EXPECT_EQ(picture.has_value(), c.decodes);
     EXPECT_TRUE(pieces_are(log, c.pieces));
     if (picture) {
@@ -358,7 +358,7 @@ TEST(decode_picture, LaterCmapAndScaleTwo) {
                              fixture::chunk("CMAP", fixture::cmap(gradient(2))), fixture::chunk("CMAP", fixture::cmap(second)),
                              fixture::chunk("BODY", bytes{0x01, 0xFF, 0x00, 0x01, 0x00, 0xFF})});
     console_log log;
-    const std::optional<decoded_picture> picture = decode(file, 2, log);
+    const std::optional<rgb_image> picture = decode(file, 2, log);
     ASSERT_TRUE(picture.has_value());
     EXPECT_TRUE(pieces_are(log, {}));
     EXPECT_EQ(picture->width, 16U);
@@ -371,7 +371,7 @@ TEST(decode_picture, LaterCmapAndScaleTwo) {
             expected.insert(expected.end(), {c.red, c.green, c.blue});
         }
     }
-    EXPECT_EQ(picture->pixels, expected);
+    EXPECT_EQ(unit::as_bytes(picture->pixels), expected);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ilbm/bitmap_header.hpp"
-#include "ilbm/decode_picture.hpp"
+#include "convert/prepare_picture.hpp"
 #include "ilbm/display_mode.hpp"
 #include "ilbm/palette.hpp"
 #include "ilbm/pixels.hpp"
@@ -53,7 +53,7 @@ std::vector<rgb> ham_decode(display_mode mode, const palette& colours,
     for (const auto& row : rows) {
         values.insert(values.end(), row.begin(), row.end());
     }
-    const plane_buffers planes = fixture::planes_from_values(width, height, plane_count, values);
+    const plane_buffers planes = unit::to_plane_buffers(fixture::planes_from_values(width, height, plane_count, values));
     return as_rgb(planes_to_rgb(planes, make_header(width, height, plane_count), colours, mode));
 }
 
@@ -244,7 +244,7 @@ testing::AssertionResult decodes_silently_to(const bytes& file, std::size_t widt
     budget.total = std::uint64_t{1} << 30;
     memory_reservation reservation;
     console_log log;
-    const std::optional<decoded_picture> picture = decode_picture(file, 1, budget, reservation, log);
+    const std::optional<rgb_image> picture = prepare_picture(file, 1, budget, reservation, log);
     if (!picture) {
         return testing::AssertionFailure() << "not decoded:" << unit::describe(log.pieces);
     }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ilbm/decode_picture.hpp"
+#include "convert/prepare_picture.hpp"
 #include "png_output/png_output.hpp"
 #include "support/ilbm_builder.hpp"
 #include "support/unit_support.hpp"
@@ -64,7 +64,7 @@ TEST(decode_picture, RefusesPicturesTooLargeForTheEncoderBeforeAnyAllocation) {
         budget.total = 0;  // any allocation past the size check would throw
         memory_reservation reservation;
         console_log log;
-        EXPECT_FALSE(decode_picture(file, c.scale, budget, reservation, log).has_value());
+        EXPECT_FALSE(prepare_picture(file, c.scale, budget, reservation, log).has_value());
         EXPECT_TRUE(unit::pieces_are(log, {unit::error_piece(c.message)})) << c.width << " x " << c.height;
     }
 }
@@ -76,7 +76,7 @@ TEST(decode_picture, PassesTheEncoderCheckAtTheBoundThenMeetsTheMemoryCheck) {
         budget.total = 1 << 20;
         memory_reservation reservation;
         console_log log;
-        EXPECT_THROW(decode_picture(file, scale, budget, reservation, log), std::bad_alloc);
+        EXPECT_THROW(prepare_picture(file, scale, budget, reservation, log), std::bad_alloc);
         EXPECT_TRUE(log.pieces.empty()) << unit::describe(log.pieces);
         EXPECT_EQ(budget.in_use, 0U);
     }

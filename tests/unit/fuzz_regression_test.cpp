@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "ilbm/decode_picture.hpp"
-#include "ilbm/memory_budget.hpp"
+#include "convert/prepare_picture.hpp"
+#include "convert/memory_budget.hpp"
 #include "png_output/png_output.hpp"
 
 namespace {
@@ -66,13 +66,13 @@ void convert_in_memory(const std::vector<std::uint8_t>& file, int scale) {
     log.keep_limit = std::size_t{4} << 20;  // as the batch keeps a waiting conversion's output
     try {
         memory_reservation reservation;
-        const std::optional<decoded_picture> picture = decode_picture(file, scale, budget, reservation, log);
+        const std::optional<rgb_image> picture = prepare_picture(file, scale, budget, reservation, log);
         if (!picture) {
             EXPECT_TRUE(reported_error(log) || log.overflowed) << "failed without saying why";
         } else {
             ASSERT_EQ(picture->pixels.size(), std::size_t{picture->width} * picture->height * 3);
             if (picture->width != 0 && picture->height != 0) {
-                EXPECT_TRUE(is_png(encode_png(picture->pixels, picture->width, picture->height)));
+                EXPECT_TRUE(is_png(encode_png(*picture)));
             }
         }
     } catch (const std::bad_alloc&) {

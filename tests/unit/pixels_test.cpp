@@ -67,8 +67,8 @@ TEST(create_plane_buffers, ZeroFilledRowBytesTimesHeight) {
         const std::size_t needed = plane_count == 24 ? 24 : std::min<std::size_t>(plane_count, 8);
         EXPECT_GE(planes.size(), needed) << int{plane_count} << " planes";
         EXPECT_LE(planes.size(), std::size_t{plane_count}) << int{plane_count} << " planes";
-        for (const bytes& plane : planes) {
-            EXPECT_EQ(plane, bytes(4 * 3, 0));
+        for (const byte_buffer& plane : planes) {
+            EXPECT_EQ(plane, byte_buffer(4 * 3, 0));
         }
     }
 }
@@ -81,7 +81,7 @@ TEST(decode_body, OnePlaneSixteenPixelsFromATwoByteLiteral) {
     console_log log;
     ASSERT_TRUE(decode_body(f.index, header, planes, log));
     EXPECT_TRUE(pieces_are(log, {}));
-    EXPECT_EQ(planes.at(0), (bytes{0xF0, 0x0F}));
+    EXPECT_EQ(unit::as_bytes(planes.at(0)), (bytes{0xF0, 0x0F}));
 
     const rgb_pixels pixels = planes_to_rgb(planes, header, {black, white});
     ASSERT_EQ(pixels.size(), 16U * 3);
@@ -98,8 +98,8 @@ TEST(decode_body, RowsAreInterleavedPlaneByPlane) {
     console_log log;
     ASSERT_TRUE(decode_body(f.index, header, planes, log));
     EXPECT_TRUE(pieces_are(log, {}));
-    EXPECT_EQ(planes.at(0), (bytes{0x11, 0x12, 0x13, 0x14}));
-    EXPECT_EQ(planes.at(1), (bytes{0x21, 0x22, 0x23, 0x23}));
+    EXPECT_EQ(unit::as_bytes(planes.at(0)), (bytes{0x11, 0x12, 0x13, 0x14}));
+    EXPECT_EQ(unit::as_bytes(planes.at(1)), (bytes{0x21, 0x22, 0x23, 0x23}));
 }
 
 TEST(decode_body, BodyEndingHalfwayWarnsOncePerRemainingPlaneRow) {
@@ -110,8 +110,8 @@ TEST(decode_body, BodyEndingHalfwayWarnsOncePerRemainingPlaneRow) {
     console_log log;
     ASSERT_TRUE(decode_body(f.index, header, planes, log));
     EXPECT_TRUE(pieces_are(log, {row_warning_piece(1, 1), row_warning_piece(2, 0), row_warning_piece(2, 1)}));
-    EXPECT_EQ(planes.at(0), (bytes{0x11, 0x11, 0x33, 0x33, 0, 0}));
-    EXPECT_EQ(planes.at(1), (bytes{0x22, 0x22, 0, 0, 0, 0}));
+    EXPECT_EQ(unit::as_bytes(planes.at(0)), (bytes{0x11, 0x11, 0x33, 0x33, 0, 0}));
+    EXPECT_EQ(unit::as_bytes(planes.at(1)), (bytes{0x22, 0x22, 0, 0, 0, 0}));
 
     // Rows left at 0 take palette entry 0.
     const palette colours = distinct_palette(4);
@@ -152,7 +152,7 @@ TEST(decode_body, RestOfACutLiteralStartsTheNextRow) {
     console_log log;
     ASSERT_TRUE(decode_body(f.index, header, planes, log));
     EXPECT_TRUE(pieces_are(log, {}));
-    EXPECT_EQ(planes.at(0), (bytes{0x41, 0x42, 0x44, 0x00}));
+    EXPECT_EQ(unit::as_bytes(planes.at(0)), (bytes{0x41, 0x42, 0x44, 0x00}));
 }
 
 TEST(decode_body, ShortRowLeavesTheRestZero) {
@@ -163,7 +163,7 @@ TEST(decode_body, ShortRowLeavesTheRestZero) {
     console_log log;
     ASSERT_TRUE(decode_body(f.index, header, planes, log));
     EXPECT_TRUE(pieces_are(log, {row_warning_piece(1, 0)}));
-    EXPECT_EQ(planes.at(0), (bytes{0xAA, 0xBB, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(unit::as_bytes(planes.at(0)), (bytes{0xAA, 0xBB, 0, 0, 0, 0, 0, 0}));
 }
 
 TEST(decode_body, PlanesPastTheEighthStillMoveThroughTheBody) {
@@ -269,7 +269,7 @@ TEST(decode_body, DecodesWhatTheFixtureEncoded) {
             console_log log;
             ASSERT_TRUE(decode_body(f.index, header, planes, log));
             EXPECT_TRUE(pieces_are(log, {}));
-            EXPECT_EQ(planes, expected) << int{plane_count} << " planes, width " << width;
+            EXPECT_EQ(planes, unit::to_plane_buffers(expected)) << int{plane_count} << " planes, width " << width;
         }
     }
 }
@@ -286,7 +286,7 @@ void set_pixel_bits(plane_buffers& planes, const bitmap_header& header, std::siz
 
 TEST(planes_to_rgb, TrueColourTakesRedGreenBlueFromPlaneGroups) {
     const bitmap_header header = make_header(16, 1, 24);
-    plane_buffers planes(24, bytes(2, 0));
+    plane_buffers planes(24, byte_buffer(2, 0));
     set_pixel_bits(planes, header, 5, 0, (1U << 0) | (1U << 9) | (1U << 23));
     const rgb_pixels pixels = planes_to_rgb(planes, header, {});
     for (std::size_t x = 0; x < 16; ++x) {
@@ -296,7 +296,7 @@ TEST(planes_to_rgb, TrueColourTakesRedGreenBlueFromPlaneGroups) {
 
 TEST(planes_to_rgb, IndexBitJComesFromPlaneJ) {
     const bitmap_header header = make_header(16, 2, 5);
-    plane_buffers planes(5, bytes(4, 0));
+    plane_buffers planes(5, byte_buffer(4, 0));
     set_pixel_bits(planes, header, 3, 1, (1U << 0) | (1U << 4));
     const palette colours = distinct_palette(32);
     const rgb_pixels pixels = planes_to_rgb(planes, header, colours);
@@ -307,7 +307,7 @@ TEST(planes_to_rgb, IndexBitJComesFromPlaneJ) {
 
 TEST(planes_to_rgb, TwelvePlanesIndexFromTheFirstEightOnly) {
     const bitmap_header header = make_header(16, 1, 12);
-    plane_buffers planes(12, bytes(2, 0));
+    plane_buffers planes(12, byte_buffer(2, 0));
     set_pixel_bits(planes, header, 0, 0, (1U << 1) | (0xFU << 8));
     set_pixel_bits(planes, header, 1, 0, 0xFU << 8);
     set_pixel_bits(planes, header, 2, 0, 0xFFFU);
@@ -320,7 +320,7 @@ TEST(planes_to_rgb, TwelvePlanesIndexFromTheFirstEightOnly) {
 
 TEST(planes_to_rgb, IndexPastThePaletteIsBlack) {
     const bitmap_header header = make_header(8, 1, 3);
-    plane_buffers planes(3, bytes(2, 0));
+    plane_buffers planes(3, byte_buffer(2, 0));
     for (std::uint32_t x = 0; x < 8; ++x) {
         set_pixel_bits(planes, header, x, 0, x);
     }
@@ -335,7 +335,7 @@ TEST(planes_to_rgb, ThirtyTwoPlanesAndMoreAreAllBlack) {
     for (const std::uint8_t plane_count : {32, 40, 255}) {
         const bitmap_header header = make_header(16, 2, plane_count);
         plane_buffers planes = create_plane_buffers(header);
-        for (bytes& plane : planes) {
+        for (byte_buffer& plane : planes) {
             std::fill(plane.begin(), plane.end(), 0xA5);
         }
         // Whatever CMAP says, such a picture's palette is empty.
@@ -352,7 +352,7 @@ TEST(planes_to_rgb, ThirtyTwoPlanesAndMoreAreAllBlack) {
 TEST(planes_to_rgb, WidthTwentyReadsOnlyItsOwnBits) {
     const bitmap_header header = make_header(20, 2, 1);
     ASSERT_EQ(header.row_bytes, 4U);
-    plane_buffers planes(1, bytes(8, 0));
+    plane_buffers planes(1, byte_buffer(8, 0));
     planes[0][2] = 0x10;       // row 0: pixel 19 is bit 4 of byte 2
     planes[0][4 + 2] = 0x0F;   // row 1: bits past the width only
     planes[0][4 + 3] = 0xFF;
@@ -416,8 +416,8 @@ TEST(planes_to_rgb, MatchesABitByBitReferenceOnRandomPlanes) {
             for (const std::uint16_t width : {1, 7, 8, 9, 33, 101}) {
                 for (const std::uint16_t height : {1, 2, 5}) {
                     const bitmap_header header = make_header(width, height, plane_count);
-                    plane_buffers planes(buffers, bytes(header.row_bytes * height));
-                    for (bytes& plane : planes) {
+                    plane_buffers planes(buffers, byte_buffer(header.row_bytes * height));
+                    for (byte_buffer& plane : planes) {
                         for (std::uint8_t& b : plane) {
                             b = static_cast<std::uint8_t>(random());
                         }
@@ -444,8 +444,8 @@ TEST(planes_to_rgb, AcceptsOneBufferPerPlanePast24) {
     std::mt19937 random(4242);
     for (const std::uint8_t plane_count : {25, 31, 32, 40}) {
         const bitmap_header header = make_header(9, 2, plane_count);
-        plane_buffers planes(plane_count, bytes(header.row_bytes * 2));
-        for (bytes& plane : planes) {
+        plane_buffers planes(plane_count, byte_buffer(header.row_bytes * 2));
+        for (byte_buffer& plane : planes) {
             for (std::uint8_t& b : plane) {
                 b = static_cast<std::uint8_t>(random());
             }
@@ -455,23 +455,4 @@ TEST(planes_to_rgb, AcceptsOneBufferPerPlanePast24) {
             << int{plane_count} << " planes";
     }
 }
-
-TEST(double_rows, EveryRowTwice) {
-    const bitmap_header header = make_header(3, 2, 1);
-    const rgb_pixels a = {1, 2, 3, 4, 5, 6, 7, 8, 9};
-    const rgb_pixels b = {11, 12, 13, 14, 15, 16, 17, 18, 19};
-    rgb_pixels pixels = a;
-    pixels.insert(pixels.end(), b.begin(), b.end());
-    rgb_pixels expected;
-    for (const rgb_pixels* row : {&a, &a, &b, &b}) {
-        expected.insert(expected.end(), row->begin(), row->end());
-    }
-    EXPECT_EQ(double_rows(pixels, header), expected);
-}
-
-TEST(double_rows, EmptyPicturesStayEmpty) {
-    EXPECT_TRUE(double_rows({}, make_header(0, 4, 1)).empty());
-    EXPECT_TRUE(double_rows({}, make_header(4, 0, 1)).empty());
-}
-
 }  // namespace

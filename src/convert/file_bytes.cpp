@@ -1,11 +1,11 @@
-#include "ilbm/file_bytes.hpp"
+#include "convert/file_bytes.hpp"
 
 #include <fstream>
 #include <new>
 
 #include "console/text.hpp"
 
-std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path, std::uint64_t max_bytes,
+std::optional<byte_buffer> read_file_bytes(const std::filesystem::path& path, std::uint64_t max_bytes,
                                                          console_log& log) {
     std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) {
@@ -21,7 +21,7 @@ std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::
         throw std::bad_alloc();
     }
     file.seekg(0);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(end));
+    byte_buffer bytes(static_cast<std::size_t>(end));
     file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!file) {
         say_err(log, "[ER] File reading error: " + quoted_path(path) + "\n", colors::bright_red);

@@ -1,11 +1,10 @@
-#include "ilbm/memory_budget.hpp"
+#include "convert/memory_budget.hpp"
 
 #include <algorithm>
 #include <fstream>
 #include <limits>
 #include <string>
 
-#include "ilbm/plane_buffers.hpp"
 #include "png_output/png_output.hpp"
 
 #ifdef _WIN32
@@ -80,14 +79,14 @@ std::uint64_t memory_available_to_process(std::uint64_t reserve) {
 #endif
 }
 
-std::uint64_t conversion_memory_need(const bitmap_header& header, int scale, std::uint64_t file_size) {
-    const std::uint64_t planes = std::uint64_t{stored_plane_count(header)} * header.row_bytes * header.height;
-    const std::uint64_t pixels = std::uint64_t{header.width} * header.height * 3;
-    const std::uint64_t output_height = std::uint64_t{header.height} * static_cast<std::uint64_t>(scale);
+std::uint64_t conversion_memory_need(std::uint64_t width, std::uint64_t height, std::uint64_t working_bytes, int scale,
+                                     std::uint64_t file_size) {
+    const std::uint64_t pixels = width * height * 3;
+    const std::uint64_t output_height = height * static_cast<std::uint64_t>(scale);
     const std::uint64_t output_pixels = pixels * static_cast<std::uint64_t>(scale);
-    const std::uint64_t decoding = planes + pixels;
+    const std::uint64_t decoding = working_bytes + pixels;
     const std::uint64_t doubling = scale == 2 ? pixels + output_pixels : 0;
-    const std::uint64_t encoding = output_pixels + png_encoder_peak_bytes(header.width, output_height);
+    const std::uint64_t encoding = output_pixels + png_encoder_peak_bytes(width, output_height);
     return file_size + std::max({decoding, doubling, encoding});
 }
 

@@ -1,8 +1,7 @@
 #pragma once
-// The IFF container: find the FORM group of type ILBM and index its chunks.
+// The IFF container's chunks, shared by every picture kind.
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -22,9 +21,6 @@ using chunk_index = std::unordered_map<std::string, chunk_ref>;
 
 std::uint32_t read_be32(const std::uint8_t* bytes);
 std::uint16_t read_be16(const std::uint8_t* bytes);
-
-// Returns the position just after the ILBM type, or fails with a message.
-std::optional<std::size_t> find_ilbm_form(std::span<const std::uint8_t> file, console_log& log);
 
 chunk_index build_chunk_index(std::span<const std::uint8_t> file, std::size_t start);
 

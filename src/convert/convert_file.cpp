@@ -1,26 +1,26 @@
-#include "ilbm/convert_file.hpp"
+#include "convert/convert_file.hpp"
 
 #include <exception>
 #include <string>
 
-#include "ilbm/decode_picture.hpp"
-#include "ilbm/file_bytes.hpp"
+#include "convert/file_bytes.hpp"
+#include "convert/prepare_picture.hpp"
 #include "png_output/png_output.hpp"
 
 bool convert_file(const std::filesystem::path& input, int scale, const std::filesystem::path& output_dir,
                   memory_budget& budget, console_log& log) {
     try {
         const std::filesystem::path stem = input.stem();
-        const std::optional<std::vector<std::uint8_t>> bytes = read_file_bytes(input, budget.total, log);
+        const std::optional<byte_buffer> bytes = read_file_bytes(input, budget.total, log);
         if (!bytes) {
             return false;
         }
         memory_reservation reservation;
-        const std::optional<decoded_picture> picture = decode_picture(*bytes, scale, budget, reservation, log);
+        const std::optional<rgb_image> picture = prepare_picture(*bytes, scale, budget, reservation, log);
         if (!picture) {
             return false;
         }
-        return write_png_output(stem, output_dir, picture->pixels, picture->width, picture->height, log);
+        return write_png_output(stem, output_dir, *picture, log);
     } catch (const std::exception& error) {
         say_err(log, std::string("[EX] Exception: ") + error.what() + "\n", colors::bright_red);
     } catch (...) {

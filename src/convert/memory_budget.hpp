@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <mutex>
 
-#include "ilbm/bitmap_header.hpp"
-
 struct memory_budget {
     std::uint64_t total = 0;   // what this process can get
     std::uint64_t in_use = 0;  // held by conversions running now
@@ -18,10 +16,25 @@ struct memory_budget {
 // container's limit), less `reserve` for what the program itself needs.
 std::uint64_t memory_available_to_process(std::uint64_t reserve);
 
-// The most one conversion holds at once: file bytes, planes, pixels, doubled
-// pixels and the encoder's buffers, phase by phase.
-std::uint64_t conversion_memory_need(const bitmap_header& header, int scale, std::uint64_t file_size);
+// The most one conversion holds at once: file bytes, the decoder's own buffers
+// (`working_bytes`), pixels, doubled pixels and the encoder's buffers, phase by phase.
+std::uint64_t conversion_memory_need(std::uint64_t width, std::uint64_t height, std::uint64_t working_bytes, int scale,
+                                     std::uint64_t file_size);
 
 // Waits until `need` fits beside the running conversions; false when it never can.
 bool reserve_memory(memory_budget& budget, std::uint64_t need);
 void release_memory(memory_budget& budget, std::uint64_t need);
+
+// Holds a conversion's share of the budget until the conversion is over.
+struct memory_reservation {
+    memory_budget* budget = nullptr;
+    std::uint64_t amount = 0;
+    memory_reservation() = default;
+    memory_reservation(const memory_reservation&) = delete;
+    memory_reservation& operator=(const memory_reservation&) = delete;
+    ~memory_reservation() {
+        if (budget != nullptr) {
+            release_memory(*budget, amount);
+        }
+    }
+};

@@ -2,7 +2,7 @@
 #include <filesystem>
 
 #include "console/console.hpp"
-#include "ilbm/memory_budget.hpp"
+#include "convert/memory_budget.hpp"
 
 // One input file to one PNG in `output_dir`. Returns true only when the PNG was
 // written; every failure, exceptions included, is reported in `log`.

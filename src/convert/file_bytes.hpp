@@ -2,11 +2,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <vector>
 
 #include "console/console.hpp"
+#include "image/picture_allocator.hpp"
 
 // Reads the whole file with one read and closes it; all parsing works on the bytes.
 // A file larger than `max_bytes` throws std::bad_alloc before anything is allocated.
-std::optional<std::vector<std::uint8_t>> read_file_bytes(const std::filesystem::path& path, std::uint64_t max_bytes,
+std::optional<byte_buffer> read_file_bytes(const std::filesystem::path& path, std::uint64_t max_bytes,
                                                          console_log& log);

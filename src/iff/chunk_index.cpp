@@ -1,7 +1,5 @@
-#include "ilbm/chunk_index.hpp"
+#include "iff/chunk_index.hpp"
 
-#include <algorithm>
-#include <cstring>
 
 std::uint32_t read_be32(const std::uint8_t* bytes) {
     return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
@@ -10,23 +8,6 @@ std::uint32_t read_be32(const std::uint8_t* bytes) {
 
 std::uint16_t read_be16(const std::uint8_t* bytes) {
     return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
-}
-
-std::optional<std::size_t> find_ilbm_form(std::span<const std::uint8_t> file, console_log& log) {
-    static constexpr std::uint8_t form[] = {'F', 'O', 'R', 'M'};
-    // Leading data of any kind is skipped: the first FORM at any offset wins.
-    const auto found = std::search(file.begin(), file.end(), std::begin(form), std::end(form));
-    if (found == file.end()) {
-        say_err(log, "[ER] FORM signature not found.\n", colors::bright_red);
-        return std::nullopt;
-    }
-    const auto pos = static_cast<std::size_t>(found - file.begin());
-    // A group too short to hold its length and type has no ILBM type either.
-    if (file.size() - pos < 12 || std::memcmp(file.data() + pos + 8, "ILBM", 4) != 0) {
-        say_err(log, "[ER] Expected ILBM type after FORM.\n", colors::bright_red);
-        return std::nullopt;
-    }
-    return pos + 12;
 }
 
 chunk_index build_chunk_index(std::span<const std::uint8_t> file, std::size_t start) {

@@ -1,0 +1,14 @@
+#pragma once
+// The picture every decoder ends in and the output takes: the one type both sides know.
+#include <cstdint>
+
+#include "image/picture_allocator.hpp"
+
+// width x height x 3 bytes: rows top to bottom, pixels left to right, red green blue.
+using rgb_pixels = byte_buffer;
+
+struct rgb_image {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    rgb_pixels pixels;
+};

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Data flows one way: each folder of src/ may include only itself and the folders listed for it.
+# Usage: check_layers.sh SRC_FOLDER
+set -euo pipefail
+src=${1:?usage: check_layers.sh SRC_FOLDER}
+
+declare -A allowed=(
+    [console]="console"
+    [image]="image"
+    [iff]="iff console"
+    [ilbm]="ilbm iff image console"
+    [png_output]="png_output image console"
+    [convert]="convert ilbm iff png_output image console"
+    [app]="app convert png_output image console"
+)
+
+status=0
+for folder in "$src"/*/; do
+    layer=$(basename "$folder")
+    if [[ -z ${allowed[$layer]+set} ]]; then
+        echo "src/$layer: a folder the layer table does not know"
+        status=1
+        continue
+    fi
+    while IFS=: read -r file line included; do
+        target=${included#*\"}
+        target=${target%%/*}
+        if [[ " ${allowed[$layer]} " != *" $target "* ]]; then
+            echo "${file#"$src"/}:$line: src/$layer includes src/$target"
+            status=1
+        fi
+    done < <(grep -Hn '^#include "[a-z_]*/' "$folder"* || true)
+done
+((status == 0)) && echo "layers: every include goes down"
+exit "$status"
