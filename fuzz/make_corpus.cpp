@@ -1,5 +1,5 @@
-// Writes the fuzzer's fixture seeds: small ILBM files, valid and damaged, each
-// reaching a different part of the decoder. Usage: make_corpus OUTPUT_FOLDER
+// Writes the fuzzer's fixture seeds: small files of every picture kind, valid
+// and damaged, each reaching a different part of the decoder. Usage: make_corpus OUTPUT_FOLDER
 // fuzz/corpus holds its output beside copies of examples/*.iff and *.ilbm.
 #include <cstdint>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include <system_error>
 #include <vector>
 
-#include "support/ilbm_builder.hpp"
+#include "support/kinds_builder.hpp"
 
 namespace {
 
@@ -107,6 +107,82 @@ struct seed {
     bytes data;
 };
 
+fixture::deep_picture deep_seed(std::vector<fixture::deep_element> elements, std::uint16_t compression) {
+    fixture::deep_picture p;
+    p.width = 11;
+    p.height = 4;
+    p.elements = std::move(elements);
+    p.compression = compression;
+    for (std::size_t i = 0; i < std::size_t{p.width} * p.height * p.elements.size(); ++i) {
+        p.samples.push_back(static_cast<std::uint16_t>(i % 7 < 3 ? 0x4040 : generator()));
+    }
+    return p;
+}
+
+// One seed or more of every kind beside plain ILBM, and of the groups pictures are found in.
+template <typename Add>
+void add_kind_seeds(const Add& add) {
+    fixture::picture p = indexed(14, 6, 4);
+    add("pbm.lbm", fixture::pbm_file(p));
+    fixture::picture raw = p;
+    raw.compressed = false;
+    add("pbm_raw.lbm", fixture::pbm_file(raw));
+    add("acbm.acbm", fixture::acbm_file(p));
+    fixture::picture masked = p;
+    masked.with_mask = true;
+    add("acbm_masked.acbm", fixture::acbm_file(masked));
+    add("vdat.iff", fixture::vdat_file(indexed(40, 20, 3)));
+    // The last VDAT claims more than the BODY holds.
+    const bytes vdat = fixture::vdat_body(p);
+    add("vdat_cut.iff", with_header(p, 0, 2, cut(vdat, vdat.size() - 3)));
+    add("anim.anim", fixture::anim_file(p));
+    fixture::picture bare = p;
+    bare.palette.clear();
+    add("list_prop.iff", fixture::group("LIST", "ILBM",
+                                        fixture::joined({fixture::group("PROP", "ILBM", fixture::chunk("CMAP", fixture::cmap(p.palette))),
+                                                         fixture::ilbm_file(bare)})));
+    add("cat.iff", fixture::group("CAT ", "    ", fixture::joined({fixture::form("8SVX", {}), fixture::pbm_file(p)})));
+
+    std::vector<std::uint32_t> colours = random_values(std::size_t{16} * 5, 1U << 24);
+    for (std::size_t i = 10; i < 50; ++i) {
+        colours[i] = colours[10];  // a long run: the extended counts
+    }
+    add("rgbn.rgbn", fixture::rgbn_file(16, 5, fixture::runs_of(colours, false), false));
+    add("rgb8.rgb8", fixture::rgbn_file(16, 5, fixture::runs_of(colours, true), true));
+
+    for (const std::uint16_t compression : {0, 1, 5}) {
+        fixture::deep_picture d = deep_seed({{17, 8}, {1, 8}, {2, 8}, {3, 8}}, compression);
+        add("deep_" + std::to_string(compression) + ".deep", fixture::deep_file(d));
+    }
+    fixture::deep_picture wide = deep_seed({{1, 16}, {2, 16}, {3, 16}}, 1);
+    add("deep_16_bits.deep", fixture::deep_file(wide));
+    fixture::deep_picture tvpp = deep_seed({{3, 8}, {2, 8}, {1, 8}}, 0);
+    tvpp.form_type = "TVPP";
+    tvpp.with_dloc = false;
+    add("tvpp.deep", fixture::deep_file(tvpp));
+
+    fixture::picture rgba = truecolour(10, 3);
+    rgba.plane_count = 32;
+    for (std::uint32_t& v : rgba.values) {
+        v |= 0x7F000000;
+    }
+    add("ilbm_32_planes.iff", fixture::ilbm_file(rgba));
+    std::vector<std::uint16_t> samples(std::size_t{9} * 2 * 4);
+    for (std::uint16_t& v : samples) {
+        v = static_cast<std::uint16_t>(generator());
+    }
+    const auto wide_ilbm = [&](std::size_t channels) {
+        const std::vector<bytes> planes = fixture::wide_channel_planes(9, 2, channels, samples);
+        return fixture::form("ILBM", fixture::joined({fixture::chunk("BMHD", fixture::bmhd({9, 2, static_cast<std::uint8_t>(16 * channels), 0, 1})),
+                                                      fixture::chunk("BODY", fixture::body(planes, 9, 2))}));
+    };
+    add("ilbm_48_planes.iff", wide_ilbm(3));
+    add("ilbm_64_planes.iff", wide_ilbm(4));
+    fixture::picture ham7 = ham(8);
+    ham7.plane_count = 7;
+    add("ham_7_planes.iff", fixture::ilbm_file(ham7));
+}
+
 std::vector<seed> all_seeds() {
     std::vector<seed> seeds;
     const auto add = [&](const std::string& name, bytes data) { seeds.push_back({name, std::move(data)}); };
@@ -189,7 +265,7 @@ std::vector<seed> all_seeds() {
     add("no_bmhd.iff", fixture::form("ILBM", fixture::chunk("BODY", body_of(small, true))));
     add("zero_width.iff", with_header(indexed(0, 4, 4), 0, 1, bytes{0x00, 0x00}));
     add("zero_height.iff", with_header(indexed(16, 0, 4), 0, 1, bytes{0x00, 0x00}));
-    add("unknown_compression.iff", with_header(small, 0, 2, body_of(small, false)));
+    add("unknown_compression.iff", with_header(small, 0, 3, body_of(small, false)));
     add("transparent_colour_masking.iff", with_header(small, 2, 1, body_of(small, true)));
 
     // ByteRun1 no-op codes (128) and runs that overshoot the row.
@@ -211,7 +287,8 @@ std::vector<seed> all_seeds() {
         return fixture::ilbm_file(p);
     }());
 
-    add("other_form_type.iff", fixture::form("PBM ", header_chunks(small, 0, 1)));
+    add("other_form_type.iff", fixture::form("8SVX", header_chunks(small, 0, 1)));
+    add_kind_seeds(add);
     add("not_iff.iff", fixture::text("This file only looks like a picture by its name.\n"));
     bytes long_form = fixture::ilbm_file(small);
     long_form[4] = 0x7F;  // a FORM length far past the end of the file

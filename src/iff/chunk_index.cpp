@@ -1,6 +1,5 @@
 #include "iff/chunk_index.hpp"
 
-
 std::uint32_t read_be32(const std::uint8_t* bytes) {
     return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
            std::uint32_t{bytes[3]};

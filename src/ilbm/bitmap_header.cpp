@@ -1,5 +1,6 @@
 #include "ilbm/bitmap_header.hpp"
 
+#include <algorithm>
 #include <string>
 
 std::size_t row_bytes_for(std::uint16_t width) {
@@ -26,10 +27,20 @@ std::optional<bitmap_header> read_bitmap_header(const chunk_index& index, consol
     if (chunk.size >= 11) {
         header.compression = chunk.data[10];
     }
-    if (header.compression != uncompressed && header.compression != byterun1_compression) {
-        say_err(log, "[ER] Unsupported BODY compression: " + std::to_string(header.compression) + ".\n",
-                colors::bright_red);
-        return std::nullopt;
-    }
     return header;
+}
+
+bool accepts_compression(const bitmap_header& header, std::initializer_list<std::uint8_t> accepted,
+                         console_log& log) {
+    if (std::find(accepted.begin(), accepted.end(), header.compression) != accepted.end()) {
+        return true;
+    }
+    say_err(log, "[ER] Unsupported BODY compression: " + std::to_string(header.compression) + ".\n",
+            colors::bright_red);
+    return false;
+}
+
+bool is_true_colour(const bitmap_header& header) {
+    const std::uint8_t planes = header.plane_count;
+    return planes == 24 || planes == 32 || planes == 48 || planes == 64;
 }

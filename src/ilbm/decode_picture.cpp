@@ -1,43 +1,57 @@
 #include "ilbm/decode_picture.hpp"
 
-#include "ilbm/display_mode.hpp"
-#include "ilbm/palette.hpp"
-#include "ilbm/pixels.hpp"
-#include "ilbm/plane_buffers.hpp"
+#include <array>
+#include <string_view>
+
+#include "ilbm/acbm.hpp"
+#include "ilbm/deep.hpp"
+#include "ilbm/ilbm_picture.hpp"
+#include "ilbm/pbm.hpp"
+#include "ilbm/rgbn.hpp"
+
+namespace {
+
+struct picture_kind {
+    std::string_view form_type;
+    std::optional<picture_header> (*read_header)(const picture_form&, console_log&);
+    std::optional<rgb_image> (*decode)(const picture_form&, const picture_header&, console_log&);
+};
+
+constexpr std::array<picture_kind, 7> kinds = {{
+    {"ILBM", read_ilbm_header, decode_ilbm},
+    {"ACBM", read_acbm_header, decode_acbm},
+    {"PBM ", read_pbm_header, decode_pbm},
+    {"RGBN", read_rgbn_header, decode_rgbn},
+    {"RGB8", read_rgbn_header, decode_rgbn},
+    {"DEEP", read_deep_header, decode_deep},
+    {"TVPP", read_deep_header, decode_deep},
+}};
+
+const picture_kind* kind_of(const picture_form& form) {
+    for (const picture_kind& kind : kinds) {
+        if (kind.form_type == form.type) {
+            return &kind;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
 
 std::optional<picture_header> read_picture_header(const picture_form& form, console_log& log) {
-    const std::optional<bitmap_header> bitmap = read_bitmap_header(form.chunks, log);
-    if (!bitmap) {
+    const picture_kind* kind = kind_of(form);
+    if (kind == nullptr) {
+        say_err(log, "[ER] Expected ILBM type after FORM.\n", colors::bright_red);
         return std::nullopt;
     }
-    picture_header header;
-    header.width = bitmap->width;
-    header.height = bitmap->height;
-    header.working_bytes = std::uint64_t{stored_plane_count(*bitmap)} * bitmap->row_bytes * bitmap->height;
-    header.bitmap = *bitmap;
-    return header;
+    return kind->read_header(form, log);
 }
 
 std::optional<rgb_image> decode_picture(const picture_form& form, const picture_header& header, console_log& log) {
-    const chunk_index& index = form.chunks;
-    const bitmap_header& bitmap = header.bitmap;
-    plane_buffers planes = create_plane_buffers(bitmap);
-    const display_mode mode = read_display_mode(index, bitmap);
-
-    palette colours;
-    if (bitmap.plane_count != 24) {
-        std::optional<palette> built = build_palette(index, bitmap, log);
-        if (!built) {
-            return std::nullopt;
-        }
-        colours = std::move(*built);
-        if (mode == display_mode::half_bright) {
-            make_half_bright(colours);
-        }
-    }
-
-    if (!decode_body(index, bitmap, planes, log)) {
+    const picture_kind* kind = kind_of(form);
+    if (kind == nullptr) {
+        say_err(log, "[ER] Expected ILBM type after FORM.\n", colors::bright_red);
         return std::nullopt;
     }
-    return rgb_image{bitmap.width, bitmap.height, planes_to_rgb(planes, bitmap, colours, mode)};
+    return kind->decode(form, header, log);
 }

@@ -1,21 +1,13 @@
 #pragma once
 // One picture's decoding, on the file's bytes in memory, in two steps: the
 // header first, so the caller can refuse what is too large before any big
-// buffer exists, then the pixels.
-#include <cstdint>
+// buffer exists, then the pixels. The FORM's type chooses the kind.
 #include <optional>
 
 #include "console/console.hpp"
 #include "iff/picture_form.hpp"
-#include "ilbm/bitmap_header.hpp"
+#include "ilbm/picture_header.hpp"
 #include "image/rgb_image.hpp"
-
-struct picture_header {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::uint64_t working_bytes = 0;  // what decoding holds beside the pixels, at most
-    bitmap_header bitmap;
-};
 
 // Prints its own messages and returns nothing on failure.
 std::optional<picture_header> read_picture_header(const picture_form& form, console_log& log);

@@ -7,11 +7,11 @@ display_mode read_display_mode(const chunk_index& index, const bitmap_header& he
     }
     const std::uint32_t mode = read_be32(found->second.data);
     if ((mode & camg_ham) != 0) {
-        // Hold-and-modify exists only with 6 and 8 planes; elsewhere the bit means nothing.
-        if (header.plane_count == 6) {
+        // 5 and 7 planes are HAM6 and HAM8 whose missing top plane is 0; elsewhere the bit means nothing.
+        if (header.plane_count == 5 || header.plane_count == 6) {
             return display_mode::ham6;
         }
-        if (header.plane_count == 8) {
+        if (header.plane_count == 7 || header.plane_count == 8) {
             return display_mode::ham8;
         }
         return display_mode::indexed;

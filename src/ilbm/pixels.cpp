@@ -47,7 +47,7 @@ std::uint8_t scale_ham_data(display_mode mode, std::uint8_t data) {
     return static_cast<std::uint8_t>((data << 2) | (data >> 4));
 }
 
-void apply_ham(display_mode mode, const std::array<rgb_entry, 256>& lookup, std::uint8_t value, rgb_entry& held) {
+void apply_ham(display_mode mode, const colour_lookup& lookup, std::uint8_t value, rgb_entry& held) {
     const ham_layout layout = mode == display_mode::ham6 ? ham_layout{4, 0x0F} : ham_layout{6, 0x3F};
     const auto data = static_cast<std::uint8_t>(value & layout.data_mask);
     switch (value >> layout.control_shift) {
@@ -60,17 +60,43 @@ void apply_ham(display_mode mode, const std::array<rgb_entry, 256>& lookup, std:
 
 }  // namespace
 
+colour_lookup make_lookup(const palette& colours) {
+    colour_lookup lookup{};
+    std::copy_n(colours.begin(), std::min(colours.size(), lookup.size()), lookup.begin());
+    return lookup;
+}
+
+void values_to_rgb(std::span<const std::uint8_t> values, const colour_lookup& lookup, display_mode mode,
+                   std::uint8_t* out) {
+    if (mode == display_mode::ham6 || mode == display_mode::ham8) {
+        // A value has as many bits as the picture has planes: HAM6's are 6.
+        const std::uint8_t value_mask = mode == display_mode::ham6 ? 0x3F : 0xFF;
+        rgb_entry held = lookup[0];
+        for (const std::uint8_t value : values) {
+            apply_ham(mode, lookup, static_cast<std::uint8_t>(value & value_mask), held);
+            *out++ = held.red;
+            *out++ = held.green;
+            *out++ = held.blue;
+        }
+        return;
+    }
+    for (const std::uint8_t value : values) {
+        const rgb_entry& colour = lookup[value];
+        *out++ = colour.red;
+        *out++ = colour.green;
+        *out++ = colour.blue;
+    }
+}
+
 rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& header, const palette& colours,
                          display_mode mode) {
     const std::size_t width = header.width;
     rgb_pixels pixels(width * header.height * 3);
-    // Indices past the palette are black.
-    std::array<rgb_entry, 256> lookup{};
-    std::copy_n(colours.begin(), std::min(colours.size(), lookup.size()), lookup.begin());
+    const colour_lookup lookup = make_lookup(colours);
 
     std::array<const std::uint8_t*, 24> rows{};
     const std::size_t used_planes = std::min(planes.size(), rows.size());
-    const bool true_colour = header.plane_count == 24 && used_planes == 24;
+    const bool true_colour = is_true_colour(header) && used_planes == 24;
     const bool ham = mode == display_mode::ham6 || mode == display_mode::ham8;
     const std::size_t index_planes = std::min<std::size_t>(used_planes, 8);
     for (std::size_t y = 0; y < header.height; ++y) {

@@ -1,13 +1,26 @@
 #pragma once
-// Bit planes to 24-bit RGB.
+// Bit planes, or chunky pixel values, to 24-bit RGB.
+#include <array>
+#include <cstdint>
+#include <span>
+
 #include "ilbm/bitmap_header.hpp"
 #include "ilbm/display_mode.hpp"
 #include "ilbm/palette.hpp"
 #include "ilbm/plane_buffers.hpp"
 #include "image/rgb_image.hpp"
 
-// 24 planes are true colour (planes 0-7 red, 8-15 green, 16-23 blue, least
-// significant bit first); any other count indexes the palette with planes 0-7.
+// Every 8-bit value's colour: indices past the palette are black.
+using colour_lookup = std::array<rgb_entry, 256>;
+colour_lookup make_lookup(const palette& colours);
+
+// One row of pixel values (a palette index each, or HAM codes) to RGB at `out`.
+void values_to_rgb(std::span<const std::uint8_t> values, const colour_lookup& lookup, display_mode mode,
+                   std::uint8_t* out);
+
+// True colour (planes 0-7 red, 8-15 green, 16-23 blue, least significant bit
+// first, as plane_slot keeps them) when the header says so and 24 planes are
+// given; otherwise planes 0-7 index the palette.
 // Hold-and-modify pictures change one component of the colour held from the
 // pixel to the left, or load a palette entry.
 rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& header, const palette& colours,

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ilbm/byterun1.hpp"
+#include "ilbm/image_chunk.hpp"
 
 namespace {
 
@@ -29,7 +30,23 @@ void warn_empty_row(std::size_t y, std::size_t plane, console_log& log) {
 }  // namespace
 
 std::size_t stored_plane_count(const bitmap_header& header) {
-    return header.plane_count == 24 ? 24 : std::min<std::size_t>(header.plane_count, 8);
+    return is_true_colour(header) ? 24 : std::min<std::size_t>(header.plane_count, 8);
+}
+
+std::size_t body_plane_count(const bitmap_header& header) {
+    return std::size_t{header.plane_count} + (header.masking == mask_plane ? 1 : 0);
+}
+
+std::size_t plane_slot(const bitmap_header& header, std::size_t plane) {
+    if (plane >= header.plane_count) {
+        return no_slot;  // the mask
+    }
+    if (header.plane_count == 48 || header.plane_count == 64) {
+        const std::size_t channel = plane / 16;
+        const std::size_t bit = plane % 16;
+        return channel < 3 && bit < 8 ? 8 * channel + bit : no_slot;
+    }
+    return plane < stored_plane_count(header) ? plane : no_slot;
 }
 
 plane_buffers create_plane_buffers(const bitmap_header& header) {
@@ -38,15 +55,18 @@ plane_buffers create_plane_buffers(const bitmap_header& header) {
 }
 
 bool decode_body(const chunk_index& index, const bitmap_header& header, plane_buffers& planes, console_log& log) {
-    const chunk_ref body = find_chunk(index, "BODY", log);
+    const chunk_ref body = find_image_chunk(index, "BODY", log);
     if (body.size == 0) {
-        say_err(log, "[ER] BODY chunk missing! Cannot decode image.\n", colors::bright_red);
         return false;
     }
     std::span<const std::uint8_t> rest(body.data, body.size);
     // Rows of planes that reach no pixel, and mask rows, are decoded here and dropped.
     std::vector<std::uint8_t> unused_row(header.row_bytes);
-    const std::size_t rows_per_line = header.plane_count + (header.masking == mask_plane ? 1 : 0);
+    const std::size_t rows_per_line = body_plane_count(header);
+    std::vector<std::size_t> slots(rows_per_line);
+    for (std::size_t plane = 0; plane < rows_per_line; ++plane) {
+        slots[plane] = plane_slot(header, plane);
+    }
     for (std::size_t y = 0; y < header.height; ++y) {
         // A kept log that overflowed is thrown away and the file converted again in its turn.
         if (log.overflowed) {
@@ -54,8 +74,9 @@ bool decode_body(const chunk_index& index, const bitmap_header& header, plane_bu
         }
         for (std::size_t plane = 0; plane < rows_per_line; ++plane) {
             const std::span<std::uint8_t> row =
-                plane < planes.size() ? std::span(planes[plane]).subspan(y * header.row_bytes, header.row_bytes)
-                                      : std::span(unused_row);
+                slots[plane] < planes.size()
+                    ? std::span(planes[slots[plane]]).subspan(y * header.row_bytes, header.row_bytes)
+                    : std::span(unused_row);
             const unpack_counts counts = header.compression == uncompressed ? copy_raw_row(rest, row)
                                                                             : unpack_byterun1_into(rest, row);
             if (counts.produced == 0) {

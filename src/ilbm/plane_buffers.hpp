@@ -1,21 +1,30 @@
 #pragma once
-// The BODY, decompressed into one buffer per bit plane.
+// Bit planes, from the interleaved ILBM body (raw or ByteRun1 rows).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "console/console.hpp"
-#include "ilbm/bitmap_header.hpp"
 #include "iff/chunk_index.hpp"
+#include "ilbm/bitmap_header.hpp"
 #include "image/picture_allocator.hpp"
 
 // Row y of a plane starts at y * row_bytes; the most significant bit is the leftmost pixel.
 using plane_buffers = std::vector<byte_buffer>;
 
-// Only the planes that can reach a pixel are kept: all 24 of a true-colour picture,
-// otherwise the first 8 (the index is formed from them). Later planes are still
-// decoded, since they move through the body, but are not stored.
+// Only the planes that can reach a pixel are kept: 24 of a true-colour picture
+// (8 a channel), otherwise the first 8 (the index is formed from them). Later
+// planes are still decoded, since they move through the body, but are not stored.
 std::size_t stored_plane_count(const bitmap_header& header);
+
+// The planes the body holds for every row: the colour planes and the mask plane.
+std::size_t body_plane_count(const bitmap_header& header);
+
+constexpr std::size_t no_slot = static_cast<std::size_t>(-1);
+
+// Where body plane `plane` is kept, or no_slot. 32 planes are RGBA, and 48 or 64
+// planes hold 16-bit channels whose first 8 planes carry the high byte.
+std::size_t plane_slot(const bitmap_header& header, std::size_t plane);
 
 plane_buffers create_plane_buffers(const bitmap_header& header);
 

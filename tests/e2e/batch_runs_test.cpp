@@ -261,7 +261,7 @@ TEST(BatchRun, FailuresAmongSuccessesAreCountedInTheSummary) {
     const fixture::picture picture = small_picture(4);
     write_picture(dir / "fine.iff", picture);
     write_bytes(dir / "empty.iff", {});
-    write_bytes(dir / "broken.iff", fixture::form("PBM ", {}));
+    write_bytes(dir / "broken.iff", fixture::form("8SVX", {}));
     const run_result run = run_program(dir.path(), {"-y"});
 
     console_script expected;

@@ -109,8 +109,8 @@ std::vector<good_case> good_cases() {
     // The first sample has bits in planes 0, 9 and 23 only: red 1, green 2, blue 128.
     cases.push_back(from_picture("24 planes need no CMAP", true_colour));
 
-    fixture::picture wide_planes = indexed(4, 2, 32, ramp(4), [](int x, int) { return x + 1U; });
-    cases.push_back(from_picture("32 planes have no colours: all black", wide_planes));
+    fixture::picture rgba = indexed(4, 2, 32, ramp(4), [](int x, int y) { return 0x11223344U * (x + 1) + 0x404U * y; });
+    cases.push_back(from_picture("32 planes are red, green, blue and alpha: alpha is dropped", rgba));
 
     good_case zero_planes{"0 planes take colour 0",
                           fixture::form("ILBM", concat({header(3, 2, 0), chunk("CMAP", fixture::cmap(ramp(2))),
@@ -232,7 +232,7 @@ std::vector<bad_case> bad_cases() {
         {"FORM in the last 7 bytes", concat({fixture::text("junk FORM"), raw({1, 2, 3})}), error_line(not_ilbm)},
         {"file ends 8 bytes after FORM", after_eight, error_line(not_ilbm)},
         {"file ends 11 bytes after FORM", after_eleven, error_line(not_ilbm)},
-        {"group of type PBM", fixture::form("PBM ", concat({good_header, colours, body})), error_line(not_ilbm)},
+        {"a FORM of sound, no picture", fixture::form("8SVX", concat({good_header, colours, body})), error_line(not_ilbm)},
         {"BMHD absent", fixture::form("ILBM", concat({colours, body})), warning_then_error("BMHD", no_bmhd)},
         {"bmhd in lower case",
          fixture::form("ILBM", concat({chunk("bmhd", fixture::bmhd({13, 5, 3, 0, 1})), colours, body})),

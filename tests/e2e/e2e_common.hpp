@@ -69,7 +69,7 @@ inline std::vector<std::uint8_t> expected_pixels(const fixture::picture& p, int 
         for (std::size_t x = 0; x < p.width; ++x) {
             const std::uint32_t v = p.values[y * p.width + x];
             fixture::colour c;
-            if (p.plane_count == 24) {
+            if (p.plane_count == 24 || p.plane_count == 32) {  // 32: the alpha byte is dropped
                 c = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
                      static_cast<std::uint8_t>(v >> 16)};
             } else if ((v & index_mask) < palette.size()) {

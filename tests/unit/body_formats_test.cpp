@@ -12,6 +12,7 @@
 
 #include "ilbm/bitmap_header.hpp"
 #include "convert/prepare_picture.hpp"
+#include "ilbm/decode_picture.hpp"
 #include "ilbm/plane_buffers.hpp"
 #include "support/ilbm_builder.hpp"
 #include "support/unit_support.hpp"
@@ -49,7 +50,7 @@ std::vector<header_case> header_cases() {
     return {
         {"RawBody", fixture::chunk("BMHD", bmhd_data(0, 0)), std::pair{0, 0}, ""},
         {"ByteRun1WithMask", fixture::chunk("BMHD", bmhd_data(1, 1)), std::pair{1, 1}, ""},
-        {"CompressionTwoIsUnsupported", fixture::chunk("BMHD", bmhd_data(0, 2)), std::nullopt, "2"},
+        {"CompressionThreeIsUnsupported", fixture::chunk("BMHD", bmhd_data(0, 3)), std::nullopt, "3"},
         {"CompressionIsPrintedInDecimal", fixture::chunk("BMHD", bmhd_data(1, 10)), std::nullopt, "10"},
         {"Compression255IsUnsupported", fixture::chunk("BMHD", bmhd_data(0, 255)), std::nullopt, "255"},
         // The pad byte would read as masking 1, the next chunk's 'C' as compression 67.
@@ -70,7 +71,7 @@ TEST_P(header_table, ReadsMaskingAndCompression) {
     const header_case& c = GetParam();
     const unit::indexed_file file(c.chunks);
     console_log log;
-    const std::optional<bitmap_header> header = read_bitmap_header(file.index, log);
+    const std::optional<picture_header> header = read_picture_header({"ILBM", 12, file.index}, log);
     if (!c.masking_compression) {
         EXPECT_FALSE(header.has_value());
         EXPECT_TRUE(pieces_are(log, {unsupported_piece(c.error_number)}));
@@ -78,22 +79,22 @@ TEST_P(header_table, ReadsMaskingAndCompression) {
     }
     ASSERT_TRUE(header.has_value()) << unit::describe(log.pieces);
     EXPECT_TRUE(pieces_are(log, {}));
-    EXPECT_EQ(int{header->masking}, c.masking_compression->first);
-    EXPECT_EQ(int{header->compression}, c.masking_compression->second);
-    EXPECT_EQ(header->plane_count, 4);
+    EXPECT_EQ(int{header->bitmap.masking}, c.masking_compression->first);
+    EXPECT_EQ(int{header->bitmap.compression}, c.masking_compression->second);
+    EXPECT_EQ(header->bitmap.plane_count, 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(bmhd_formats, header_table, testing::ValuesIn(header_cases()),
                          [](const testing::TestParamInfo<header_case>& info) { return info.param.name; });
 
 TEST(bmhd_formats, UnsupportedCompressionLooksForNoPaletteNorBody) {
-    const bytes file = fixture::form("ILBM", fixture::chunk("BMHD", bmhd_data(0, 2)));
+    const bytes file = fixture::form("ILBM", fixture::chunk("BMHD", bmhd_data(0, 3)));
     memory_budget budget;
     budget.total = std::uint64_t{1} << 30;
     memory_reservation reservation;
     console_log log;
     EXPECT_FALSE(prepare_picture(file, 1, budget, reservation, log).has_value());
-    EXPECT_TRUE(pieces_are(log, {unsupported_piece("2")}));
+    EXPECT_TRUE(pieces_are(log, {unsupported_piece("3")}));
 }
 
 // Two planes of 20 pixels (4 bytes a row) and 3 rows. Plane rows start with a

@@ -64,10 +64,11 @@ std::vector<form_case> form_cases() {
         {"FileEndsEightBytesAfterForm", concat({text("FORM"), bytes{0, 0, 0, 4}}), std::nullopt, no_ilbm},
         {"FileEndsElevenBytesAfterForm", concat({text("FORM"), bytes{0, 0, 0, 4}, text("ILB")}), std::nullopt,
          no_ilbm},
-        {"PbmType", form_header("PBM "), std::nullopt, no_ilbm},
+        {"PbmIsAPictureKind", form_header("PBM "), 12, ""},
         {"TypeCaseSensitive", form_header("ilbm"), std::nullopt, no_ilbm},
         // The first FORM wins even when a later one would be of type ILBM.
-        {"FirstFormWins", concat({form_header("PBM "), form_header("ILBM")}), std::nullopt, no_ilbm},
+        {"FirstFormWins", concat({form_header("PBM "), form_header("ILBM")}), 12, ""},
+        {"FirstFormWinsWhenItIsNoPicture", concat({form_header("8SVX"), form_header("ILBM")}), std::nullopt, no_ilbm},
     };
 }
 

@@ -276,7 +276,7 @@ TEST(convert_file, ContainerFailuresAreReported) {
     const std::vector<std::pair<bytes, std::string>> cases = {
         {fixture::text("just some notes\n"), "[ER] FORM signature not found.\n"},
         {bytes{}, "[ER] FORM signature not found.\n"},
-        {fixture::form("PBM ", fixture::chunk("BMHD", fixture::bmhd({4, 2, 8}))), "[ER] Expected ILBM type after FORM.\n"},
+        {fixture::form("8SVX", fixture::chunk("VHDR", bytes(20, 0))), "[ER] Expected ILBM type after FORM.\n"},
     };
     for (const auto& [content, message] : cases) {
         const fs::path input = folder.path() / "notes.txt";

@@ -331,8 +331,9 @@ TEST(planes_to_rgb, IndexPastThePaletteIsBlack) {
     }
 }
 
-TEST(planes_to_rgb, ThirtyTwoPlanesAndMoreAreAllBlack) {
-    for (const std::uint8_t plane_count : {32, 40, 255}) {
+// 32, 48 and 64 planes are true colour; other counts past 31 index an empty palette.
+TEST(planes_to_rgb, IndexedPicturesOfThirtyTwoPlanesAndMoreAreAllBlack) {
+    for (const std::uint8_t plane_count : {33, 40, 255}) {
         const bitmap_header header = make_header(16, 2, plane_count);
         plane_buffers planes = create_plane_buffers(header);
         for (byte_buffer& plane : planes) {
@@ -374,7 +375,9 @@ rgb_pixels reference_pixels(const plane_buffers& planes, const bitmap_header& he
                 return (planes[j][y * header.row_bytes + x / 8] >> (7 - x % 8)) & 1U;
             };
             rgb_entry c = black;
-            if (header.plane_count == 24) {
+            const bool direct = header.plane_count == 24 || header.plane_count == 32 || header.plane_count == 48 ||
+                                header.plane_count == 64;
+            if (direct && planes.size() >= 24) {
                 unsigned red = 0;
                 unsigned green = 0;
                 unsigned blue = 0;
@@ -428,7 +431,8 @@ TEST(planes_to_rgb, MatchesABitByBitReferenceOnRandomPlanes) {
                         e = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
                              static_cast<std::uint8_t>(v >> 16)};
                     }
-                    const palette used = plane_count == 24 ? palette{} : colours;
+                    const bool direct = plane_count == 24 || plane_count == 32;
+                    const palette used = direct ? palette{} : colours;
                     ASSERT_EQ(planes_to_rgb(planes, header, used), reference_pixels(planes, header, used))
                         << int{plane_count} << " planes in " << buffers << " buffers, " << width << "x" << height
                         << ", palette of " << used.size();
@@ -450,7 +454,7 @@ TEST(planes_to_rgb, AcceptsOneBufferPerPlanePast24) {
                 b = static_cast<std::uint8_t>(random());
             }
         }
-        const palette colours = plane_count < 32 ? distinct_palette(256) : palette{};
+        const palette colours = plane_count < 32 ? distinct_palette(256) : palette{};  // 32 planes: true colour
         EXPECT_EQ(planes_to_rgb(planes, header, colours), reference_pixels(planes, header, colours))
             << int{plane_count} << " planes";
     }

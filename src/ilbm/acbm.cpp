@@ -1,0 +1,41 @@
+#include "ilbm/acbm.hpp"
+
+#include <algorithm>
+
+#include "ilbm/ilbm_picture.hpp"
+#include "ilbm/image_chunk.hpp"
+
+bool read_abit_planes(const chunk_index& index, const bitmap_header& header, plane_buffers& planes, console_log& log) {
+    const chunk_ref abit = find_image_chunk(index, "ABIT", log);
+    if (abit.size == 0) {
+        return false;
+    }
+    const std::uint64_t plane_size = std::uint64_t{header.row_bytes} * header.height;
+    // A mask plane may follow the colour planes; it is not needed.
+    for (std::size_t plane = 0; plane < header.plane_count; ++plane) {
+        const std::uint64_t start = plane * plane_size;
+        const std::uint64_t available = start < abit.size ? std::min(plane_size, abit.size - start) : 0;
+        const std::size_t slot = plane_slot(header, plane);
+        if (slot < planes.size() && available > 0) {
+            std::copy_n(abit.data + start, static_cast<std::size_t>(available), planes[slot].begin());
+        }
+        if (available < plane_size) {
+            warn_ends_early("ABIT", plane, header.plane_count, "planes", log);
+            break;
+        }
+    }
+    return true;
+}
+
+std::optional<picture_header> read_acbm_header(const picture_form& form, console_log& log) {
+    // ABIT is never compressed, whatever BMHD's compression byte says.
+    const std::optional<bitmap_header> bitmap = read_bitmap_header(form.chunks, log);
+    if (!bitmap) {
+        return std::nullopt;
+    }
+    return bitplane_header(*bitmap);
+}
+
+std::optional<rgb_image> decode_acbm(const picture_form& form, const picture_header& header, console_log& log) {
+    return bitplane_picture(form.chunks, header.bitmap, read_abit_planes, log);
+}

@@ -1,0 +1,51 @@
+#include "ilbm/ilbm_picture.hpp"
+
+#include "ilbm/display_mode.hpp"
+#include "ilbm/palette.hpp"
+#include "ilbm/pixels.hpp"
+#include "ilbm/vdat.hpp"
+
+picture_header bitplane_header(const bitmap_header& bitmap) {
+    picture_header header;
+    header.width = bitmap.width;
+    header.height = bitmap.height;
+    header.working_bytes = std::uint64_t{stored_plane_count(bitmap)} * bitmap.row_bytes * bitmap.height;
+    header.bitmap = bitmap;
+    return header;
+}
+
+std::optional<rgb_image> bitplane_picture(const chunk_index& index, const bitmap_header& bitmap, plane_filler fill,
+                                          console_log& log) {
+    plane_buffers planes = create_plane_buffers(bitmap);
+    const display_mode mode = read_display_mode(index, bitmap);
+
+    palette colours;
+    if (!is_true_colour(bitmap)) {
+        std::optional<palette> built = build_palette(index, bitmap, log);
+        if (!built) {
+            return std::nullopt;
+        }
+        colours = std::move(*built);
+        if (mode == display_mode::half_bright) {
+            make_half_bright(colours);
+        }
+    }
+
+    if (!fill(index, bitmap, planes, log)) {
+        return std::nullopt;
+    }
+    return rgb_image{bitmap.width, bitmap.height, planes_to_rgb(planes, bitmap, colours, mode)};
+}
+
+std::optional<picture_header> read_ilbm_header(const picture_form& form, console_log& log) {
+    const std::optional<bitmap_header> bitmap = read_bitmap_header(form.chunks, log);
+    if (!bitmap || !accepts_compression(*bitmap, {uncompressed, byterun1_compression, vdat_compression}, log)) {
+        return std::nullopt;
+    }
+    return bitplane_header(*bitmap);
+}
+
+std::optional<rgb_image> decode_ilbm(const picture_form& form, const picture_header& header, console_log& log) {
+    const plane_filler fill = header.bitmap.compression == vdat_compression ? decode_vdat_body : decode_body;
+    return bitplane_picture(form.chunks, header.bitmap, fill, log);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// What a picture's header chunks say, read before any big buffer exists.
+#include <cstddef>
+#include <cstdint>
+
+#include "ilbm/bitmap_header.hpp"
+
+// How a DEEP pixel is laid out: which bytes carry red, green and blue.
+struct deep_layout {
+    std::uint16_t compression = 0;  // 0 none, 1 pixel runs, 5 TVDC deltas
+    std::size_t element_count = 0;
+    std::size_t pixel_bytes = 0;
+    bool wide_elements = false;     // any element of 16 bits
+    std::size_t red_at = 0;         // byte offsets within a pixel: the high byte of a 16-bit element
+    std::size_t green_at = 0;
+    std::size_t blue_at = 0;
+};
+
+struct picture_header {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint64_t working_bytes = 0;  // what decoding holds beside the pixels, at most
+    bitmap_header bitmap;             // every kind but DEEP
+    deep_layout deep;
+};

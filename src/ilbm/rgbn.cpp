@@ -1,0 +1,97 @@
+#include "ilbm/rgbn.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+
+#include "ilbm/image_chunk.hpp"
+
+namespace {
+
+struct colour_run {
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+    std::uint32_t count = 0;
+};
+
+struct run_reader {
+    std::span<const std::uint8_t> body;
+    bool eight_bit;  // RGB8: 4-byte records; RGBN: 16-bit records of 4-bit guns
+    std::size_t at = 0;
+
+    // False when the body ends inside a record.
+    bool next(colour_run& run) {
+        const std::size_t record = eight_bit ? 4 : 2;
+        if (body.size() - at < record) {
+            return false;
+        }
+        const std::uint8_t* r = body.data() + at;
+        at += record;
+        if (eight_bit) {
+            run = {r[0], r[1], r[2], std::uint32_t{r[3] & 0x7FU}};
+        } else {
+            const std::uint16_t word = read_be16(r);
+            run = {static_cast<std::uint8_t>((word >> 12) * 17), static_cast<std::uint8_t>((word >> 8 & 0xF) * 17),
+                   static_cast<std::uint8_t>((word >> 4 & 0xF) * 17), std::uint32_t{word & 7U}};
+        }
+        // A count of 0 is continued in a byte, and a byte of 0 in a word. The genlock bit is
+        // no colour: an RGB picture has no transparency.
+        if (run.count == 0) {
+            if (at == body.size()) {
+                return false;
+            }
+            run.count = body[at++];
+            if (run.count == 0) {
+                if (body.size() - at < 2) {
+                    return false;
+                }
+                run.count = read_be16(body.data() + at);
+                at += 2;
+            }
+        }
+        return true;
+    }
+};
+
+}  // namespace
+
+std::optional<picture_header> read_rgbn_header(const picture_form& form, console_log& log) {
+    const std::optional<bitmap_header> bitmap = read_bitmap_header(form.chunks, log);
+    if (!bitmap || !accepts_compression(*bitmap, {run_length_colour}, log)) {
+        return std::nullopt;
+    }
+    picture_header header;
+    header.width = bitmap->width;
+    header.height = bitmap->height;
+    header.bitmap = *bitmap;
+    return header;
+}
+
+std::optional<rgb_image> decode_rgbn(const picture_form& form, const picture_header& header, console_log& log) {
+    const chunk_ref body = find_image_chunk(form.chunks, "BODY", log);
+    if (body.size == 0) {
+        return std::nullopt;
+    }
+    const std::size_t width = header.width;
+    const std::size_t total = width * header.height;
+    rgb_image picture{header.width, header.height, rgb_pixels(total * 3)};
+    run_reader runs{{body.data, body.size}, form.type == "RGB8"};
+    std::uint8_t* out = picture.pixels.data();
+    std::size_t done = 0;
+    colour_run run;
+    while (done < total && runs.next(run)) {
+        // A count of 0 even as a word repeats nothing: the next record follows.
+        const std::size_t count = std::min<std::size_t>(run.count, total - done);
+        for (std::size_t i = 0; i < count; ++i) {
+            *out++ = run.red;
+            *out++ = run.green;
+            *out++ = run.blue;
+        }
+        done += count;
+    }
+    if (done < total) {
+        warn_ends_early("BODY", done / width, header.height, "rows", log);
+    }
+    return picture;
+}

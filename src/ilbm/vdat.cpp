@@ -1,0 +1,113 @@
+#include "ilbm/vdat.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "ilbm/image_chunk.hpp"
+
+namespace {
+
+// The plane as a sequence of big-endian words, column after column.
+struct column_writer {
+    std::span<std::uint8_t> plane;
+    std::size_t row_bytes;
+    std::size_t height;
+    std::size_t total;  // words in the plane
+    std::size_t next = 0;
+
+    bool full() const { return next == total; }
+    void put(std::uint16_t word) {
+        const std::size_t column = next / height;
+        const std::size_t row = next % height;
+        const std::size_t at = row * row_bytes + 2 * column;
+        plane[at] = static_cast<std::uint8_t>(word >> 8);
+        plane[at + 1] = static_cast<std::uint8_t>(word);
+        ++next;
+    }
+};
+
+struct word_reader {
+    std::span<const std::uint8_t> data;
+    std::size_t at = 0;
+
+    bool next(std::uint16_t& word) {
+        if (data.size() - at < 2) {
+            return false;
+        }
+        word = read_be16(data.data() + at);
+        at += 2;
+        return true;
+    }
+};
+
+}  // namespace
+
+bool unpack_vdat(std::span<const std::uint8_t> vdat, std::span<std::uint8_t> plane, std::size_t row_bytes,
+                 std::size_t height) {
+    const std::size_t total = height == 0 ? 0 : row_bytes / 2 * height;
+    column_writer out{plane, row_bytes, height, plane.empty() ? 0 : total};
+    if (vdat.size() < 2) {
+        return out.full();
+    }
+    // The count includes its own two bytes; the data words follow the commands.
+    const std::size_t command_end = std::max<std::size_t>(2, std::min<std::size_t>(read_be16(vdat.data()), vdat.size()));
+    // Words start at an even distance from the chunk's end: one pad byte follows an odd number of commands.
+    const std::size_t data_start = command_end + (vdat.size() - command_end) % 2;
+    word_reader words{vdat.subspan(data_start)};
+    for (std::size_t c = 2; c < command_end && !out.full(); ++c) {
+        const auto command = static_cast<std::int8_t>(vdat[c]);
+        std::uint16_t count = 0;
+        std::uint16_t word = 0;
+        if (command == 0 || command == 1) {
+            if (!words.next(count)) {
+                break;
+            }
+        } else {
+            count = static_cast<std::uint16_t>(command < 0 ? -command : command);
+        }
+        if (command == 0 || command < 0) {  // literal words
+            for (std::uint16_t i = 0; i < count && !out.full() && words.next(word); ++i) {
+                out.put(word);
+            }
+        } else if (words.next(word)) {  // one word repeated
+            for (std::uint16_t i = 0; i < count && !out.full(); ++i) {
+                out.put(word);
+            }
+        }
+    }
+    return out.full();
+}
+
+bool decode_vdat_body(const chunk_index& index, const bitmap_header& header, plane_buffers& planes, console_log& log) {
+    const chunk_ref body = find_image_chunk(index, "BODY", log);
+    if (body.size == 0) {
+        return false;
+    }
+    const std::size_t plane_count = header.plane_count;  // a mask plane's VDAT may follow; it is not needed
+    std::size_t plane = 0;
+    std::size_t p = 0;
+    // Each VDAT is found by its chunk size: where the previous plane's data ended says nothing.
+    while (plane < plane_count && body.size - p >= 8) {
+        const std::string_view id(reinterpret_cast<const char*>(body.data + p), 4);
+        const std::uint64_t size = read_be32(body.data + p + 4);
+        const std::size_t data = p + 8;
+        const auto available = static_cast<std::size_t>(std::min<std::uint64_t>(size, body.size - data));
+        p = static_cast<std::size_t>(std::min<std::uint64_t>(data + size + size % 2, body.size));
+        if (id != "VDAT") {
+            continue;
+        }
+        const std::size_t slot = plane_slot(header, plane);
+        const std::span<std::uint8_t> target = slot < planes.size() ? std::span(planes[slot]) : std::span<std::uint8_t>();
+        if (!unpack_vdat({body.data + data, available}, target, header.row_bytes, header.height) && !target.empty()) {
+            say_err(log, "[WARN] VDAT chunk of plane " + std::to_string(plane) + " ends early.\n", colors::dark_yellow);
+        }
+        ++plane;
+    }
+    if (plane < plane_count) {
+        say_err(log,
+                "[WARN] BODY holds " + std::to_string(plane) + " VDAT chunks for " + std::to_string(plane_count) +
+                    " planes.\n",
+                colors::dark_yellow);
+    }
+    return true;
+}
