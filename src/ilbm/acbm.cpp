@@ -33,7 +33,7 @@ std::optional<picture_header> read_acbm_header(const picture_form& form, console
     if (!bitmap) {
         return std::nullopt;
     }
-    return bitplane_header(*bitmap);
+    return bitplane_header(form.chunks, *bitmap);
 }
 
 std::optional<rgb_image> decode_acbm(const picture_form& form, const picture_header& header, console_log& log) {

@@ -1,11 +1,12 @@
 #include "ilbm/display_mode.hpp"
 
-display_mode read_display_mode(const chunk_index& index, const bitmap_header& header) {
+std::uint32_t read_camg(const chunk_index& index) {
     const auto found = index.find("CAMG");
-    if (found == index.end() || found->second.size < 4) {
-        return display_mode::indexed;
-    }
-    const std::uint32_t mode = read_be32(found->second.data);
+    return found == index.end() || found->second.size < 4 ? 0 : read_be32(found->second.data);
+}
+
+display_mode read_display_mode(const chunk_index& index, const bitmap_header& header) {
+    const std::uint32_t mode = read_camg(index);
     if ((mode & camg_ham) != 0) {
         // 5 and 7 planes are HAM6 and HAM8 whose missing top plane is 0; elsewhere the bit means nothing.
         if (header.plane_count == 5 || header.plane_count == 6) {

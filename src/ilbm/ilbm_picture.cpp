@@ -1,15 +1,17 @@
 #include "ilbm/ilbm_picture.hpp"
 
 #include "ilbm/display_mode.hpp"
+#include "ilbm/line_palettes.hpp"
 #include "ilbm/palette.hpp"
 #include "ilbm/pixels.hpp"
 #include "ilbm/vdat.hpp"
 
-picture_header bitplane_header(const bitmap_header& bitmap) {
+picture_header bitplane_header(const chunk_index& index, const bitmap_header& bitmap) {
     picture_header header;
     header.width = bitmap.width;
     header.height = bitmap.height;
-    header.working_bytes = std::uint64_t{stored_plane_count(bitmap)} * bitmap.row_bytes * bitmap.height;
+    header.working_bytes = std::uint64_t{stored_plane_count(bitmap)} * bitmap.row_bytes * bitmap.height +
+                           line_palette_bytes(index);
     header.bitmap = bitmap;
     return header;
 }
@@ -34,7 +36,19 @@ std::optional<rgb_image> bitplane_picture(const chunk_index& index, const bitmap
     if (!fill(index, bitmap, planes, log)) {
         return std::nullopt;
     }
-    return rgb_image{bitmap.width, bitmap.height, planes_to_rgb(planes, bitmap, colours, mode)};
+    std::optional<line_palettes> lines;
+    if (!is_true_colour(bitmap)) {
+        const bool lace = (read_camg(index) & camg_lace) != 0;
+        lines = read_line_palettes(index, bitmap.height, colours.size(), lace);
+    }
+    rgb_image picture{bitmap.width, bitmap.height,
+                      planes_to_rgb(planes, bitmap, colours, mode, lines ? &*lines : nullptr)};
+    if (lines) {
+        if (const std::optional<std::string> warning = line_palette_warning(*lines)) {
+            say_err(log, *warning, colors::gray);
+        }
+    }
+    return picture;
 }
 
 std::optional<picture_header> read_ilbm_header(const picture_form& form, console_log& log) {
@@ -42,7 +56,7 @@ std::optional<picture_header> read_ilbm_header(const picture_form& form, console
     if (!bitmap || !accepts_compression(*bitmap, {uncompressed, byterun1_compression, vdat_compression}, log)) {
         return std::nullopt;
     }
-    return bitplane_header(*bitmap);
+    return bitplane_header(form.chunks, *bitmap);
 }
 
 std::optional<rgb_image> decode_ilbm(const picture_form& form, const picture_header& header, console_log& log) {

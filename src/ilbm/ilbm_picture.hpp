@@ -13,7 +13,7 @@
 using plane_filler = bool (*)(const chunk_index&, const bitmap_header&, plane_buffers&, console_log&);
 
 // The header of a bit-plane picture: its planes are the working memory.
-picture_header bitplane_header(const bitmap_header& bitmap);
+picture_header bitplane_header(const chunk_index& index, const bitmap_header& bitmap);
 
 std::optional<rgb_image> bitplane_picture(const chunk_index& index, const bitmap_header& bitmap, plane_filler fill,
                                           console_log& log);

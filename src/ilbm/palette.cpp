@@ -1,6 +1,7 @@
 #include "ilbm/palette.hpp"
 
 #include <algorithm>
+#include <span>
 
 std::size_t palette_length(const bitmap_header& header) {
     if (header.plane_count >= 32) {
@@ -30,9 +31,5 @@ std::optional<palette> build_palette(const chunk_index& index, const bitmap_head
 }
 
 void make_half_bright(palette& colours) {
-    for (std::size_t i = 32; i < colours.size() && i < 64; ++i) {
-        const rgb_entry& full = colours[i - 32];
-        colours[i] = rgb_entry{static_cast<std::uint8_t>(full.red >> 1), static_cast<std::uint8_t>(full.green >> 1),
-                               static_cast<std::uint8_t>(full.blue >> 1)};
-    }
+    halve_upper_entries(colours);
 }

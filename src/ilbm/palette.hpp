@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "console/console.hpp"
@@ -25,3 +26,4 @@ std::optional<palette> build_palette(const chunk_index& index, const bitmap_head
 // Extra half-bright: entries 32 to 63 are entries 0 to 31 at half intensity,
 // whatever CMAP held there.
 void make_half_bright(palette& colours);
+void halve_upper_entries(std::span<rgb_entry> colours);

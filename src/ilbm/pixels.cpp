@@ -60,6 +60,14 @@ void apply_ham(display_mode mode, const colour_lookup& lookup, std::uint8_t valu
 
 }  // namespace
 
+void halve_upper_entries(std::span<rgb_entry> colours) {
+    for (std::size_t i = 32; i < colours.size() && i < 64; ++i) {
+        const rgb_entry& full = colours[i - 32];
+        colours[i] = rgb_entry{static_cast<std::uint8_t>(full.red >> 1), static_cast<std::uint8_t>(full.green >> 1),
+                               static_cast<std::uint8_t>(full.blue >> 1)};
+    }
+}
+
 colour_lookup make_lookup(const palette& colours) {
     colour_lookup lookup{};
     std::copy_n(colours.begin(), std::min(colours.size(), lookup.size()), lookup.begin());
@@ -89,10 +97,10 @@ void values_to_rgb(std::span<const std::uint8_t> values, const colour_lookup& lo
 }
 
 rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& header, const palette& colours,
-                         display_mode mode) {
+                         display_mode mode, line_palettes* lines) {
     const std::size_t width = header.width;
     rgb_pixels pixels(width * header.height * 3);
-    const colour_lookup lookup = make_lookup(colours);
+    colour_lookup lookup = make_lookup(colours);
 
     std::array<const std::uint8_t*, 24> rows{};
     const std::size_t used_planes = std::min(planes.size(), rows.size());
@@ -102,6 +110,9 @@ rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& heade
     for (std::size_t y = 0; y < header.height; ++y) {
         for (std::size_t j = 0; j < used_planes; ++j) {
             rows[j] = planes[j].data() + y * header.row_bytes;
+        }
+        if (lines != nullptr && apply_line_palette(*lines, y, lookup) && mode == display_mode::half_bright) {
+            halve_upper_entries(lookup);
         }
         std::uint8_t* out = pixels.data() + y * width * 3;
         rgb_entry held = lookup[0];  // every row starts from the border colour

@@ -6,6 +6,7 @@
 
 #include "ilbm/bitmap_header.hpp"
 #include "ilbm/display_mode.hpp"
+#include "ilbm/line_palettes.hpp"
 #include "ilbm/palette.hpp"
 #include "ilbm/plane_buffers.hpp"
 #include "image/rgb_image.hpp"
@@ -22,6 +23,7 @@ void values_to_rgb(std::span<const std::uint8_t> values, const colour_lookup& lo
 // first, as plane_slot keeps them) when the header says so and 24 planes are
 // given; otherwise planes 0-7 index the palette.
 // Hold-and-modify pictures change one component of the colour held from the
-// pixel to the left, or load a palette entry.
+// pixel to the left, or load a palette entry. With `lines`, each row is coloured
+// by its own palette, the half-bright entries following the row's first 32.
 rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& header, const palette& colours,
-                         display_mode mode = display_mode::indexed);
+                         display_mode mode = display_mode::indexed, line_palettes* lines = nullptr);

@@ -1,0 +1,68 @@
+#pragma once
+// Palettes that change from one line to the next: PCHG (both compressions, both
+// change sizes), SHAM (sliced HAM) and CTBL (dynamic HAM and hires). Each row's
+// changes are read from the chunk as the row is converted: only the row's own
+// palette is held, never a table of every line's.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "iff/chunk_index.hpp"
+#include "ilbm/bitmap_header.hpp"
+#include "ilbm/palette.hpp"
+
+enum class line_palette_kind : std::uint8_t { pchg, ctbl, sham };
+
+// The bytes of PCHG's change data: the chunk's own, or those its Huffman code packs.
+struct change_stream {
+    std::span<const std::uint8_t> data;  // raw bytes, or the bit stream
+    std::span<const std::uint8_t> tree;  // big-endian 16-bit words; empty for raw bytes
+    std::uint64_t position = 0;          // in bytes, or in bits of the bit stream
+    std::uint64_t left = 0;              // bytes it still yields at most
+
+    // False at the end of the data, or where the code leads outside its tree.
+    bool next(std::uint8_t& byte);
+};
+
+struct line_palettes {
+    line_palette_kind kind = line_palette_kind::pchg;
+    std::string chunk_id;
+    std::size_t height = 0;
+    std::size_t registers = 0;  // palette entries that exist: changes to others are ignored
+
+    // PCHG
+    change_stream changes;
+    bool big_changes = false;
+    std::int64_t start_line = 0;
+    std::vector<std::uint32_t> line_mask;
+    std::size_t line_count = 0;
+    std::size_t next_record = 0;  // index into the mask of the next line to look at
+
+    // SHAM and CTBL: 12-bit colours, `colours_per_line` a palette, from `table`.
+    std::span<const std::uint8_t> table;
+    std::size_t colours_per_line = 16;
+    std::size_t palette_count = 0;
+    std::size_t palettes_needed = 0;
+    bool pairs_of_rows = false;  // interlaced SHAM: a palette for every two rows
+
+    // Where the chunk gave out: rows from here on keep the palette they had.
+    std::optional<std::size_t> damaged_from;
+};
+
+// The line palettes of the picture, or nothing when it has none. PCHG wins over
+// CTBL, CTBL over SHAM. `registers` is the palette's length; `lace` CAMG's flag.
+std::optional<line_palettes> read_line_palettes(const chunk_index& index, std::size_t height, std::size_t registers,
+                                                bool lace);
+
+// Bytes the reader holds while converting, for the memory budget.
+std::uint64_t line_palette_bytes(const chunk_index& index);
+
+// Changes `colours` (256 entries, as the pixels are looked up) to row y's palette.
+// Rows must come in order from 0. True when anything may have changed.
+bool apply_line_palette(line_palettes& lines, std::size_t y, std::span<rgb_entry> colours);
+
+// The one warning of a damaged chunk, if it was.
+std::optional<std::string> line_palette_warning(const line_palettes& lines);
