@@ -77,7 +77,8 @@ line_palettes read_pchg(const chunk_ref& chunk, line_palettes lines) {
         std::uint16_t high = 0;
         std::uint16_t low = 0;
         if (!next_word(lines.changes, high) || !next_word(lines.changes, low)) {
-            return damaged(std::move(lines), rows_from(lines.start_line, lines.height));
+            const std::size_t row = rows_from(lines.start_line, lines.height);
+            return damaged(std::move(lines), row);
         }
         word = std::uint32_t{high} << 16 | low;
     }
