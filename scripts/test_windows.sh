@@ -11,8 +11,8 @@ root=$PWD
 if (($# >= 1)); then
   linux_build=$(realpath "$1")
 else
-  bash scripts/setup.sh --windows
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVEXLORA_WERROR=ON >/dev/null
+  bash scripts/setup.sh --test --windows
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVEXLORA_WERROR=ON -DVEXLORA_BUILD_TESTS=ON >/dev/null
   cmake --build build -j "$(nproc)" --target vexlora e2e_tests
   linux_build=$root/build
 fi
