@@ -15,23 +15,21 @@ install(FILES ${PROJECT_SOURCE_DIR}/man/vexlora.1 DESTINATION ${CMAKE_INSTALL_MA
 # The package's own files: Debian wants the manual page and the changelog compressed with
 # gzip -9n (no name or time stamp, so the bytes depend on the content only) and a copyright file.
 # A plain install leaves them out.
-set(vexlora_debian_sources ${PROJECT_SOURCE_DIR}/packaging/debian)
 set(vexlora_debian_build ${PROJECT_BINARY_DIR}/debian)
-set(vexlora_debian_gz ${vexlora_debian_build}/vexlora.1.gz ${vexlora_debian_build}/changelog.gz)
-foreach(pair "man/vexlora.1|vexlora.1.gz" "packaging/debian/changelog|changelog.gz")
-  string(REPLACE "|" ";" pair "${pair}")
-  list(GET pair 0 source)
-  list(GET pair 1 output)
+function(vexlora_gzip source output)
   add_custom_command(OUTPUT ${vexlora_debian_build}/${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${vexlora_debian_build}
     COMMAND sh -c "gzip -9n -c \"$1\" >\"$2\"" sh ${PROJECT_SOURCE_DIR}/${source} ${vexlora_debian_build}/${output}
     DEPENDS ${PROJECT_SOURCE_DIR}/${source}
     VERBATIM)
-endforeach()
-add_custom_target(vexlora_debian_files ALL DEPENDS ${vexlora_debian_gz})
+endfunction()
+vexlora_gzip(man/vexlora.1 vexlora.1.gz)
+vexlora_gzip(packaging/debian/changelog changelog.gz)
+add_custom_target(vexlora_debian_files ALL
+  DEPENDS ${vexlora_debian_build}/vexlora.1.gz ${vexlora_debian_build}/changelog.gz)
 install(FILES ${vexlora_debian_build}/vexlora.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT debian EXCLUDE_FROM_ALL)
-install(FILES ${vexlora_debian_build}/changelog.gz ${vexlora_debian_sources}/copyright
+install(FILES ${vexlora_debian_build}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
@@ -40,8 +38,8 @@ set(CPACK_PACKAGE_VENDOR "The VEXLORA authors")
 set(CPACK_PACKAGE_CONTACT "The VEXLORA authors <authors@vexlora.example>")
 set(CPACK_PACKAGE_HOMEPAGE_URL https://vexlora.example)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert Amiga IFF pictures (ILBM and its family) to PNG")
-# Lines are shown as written: Debian's tools do not wrap them. CPack strips the last line, so it
-# must not be indented.
+# Lines are shown as written: Debian's tools do not wrap them. CPack strips the leading space of
+# the last line, so that one must not be indented.
 string(STRIP [[
 vexlora converts the pictures of a folder, or the files named on its
 command line, from the Interchange File Format of the Amiga to 8-bit RGB
@@ -57,9 +55,6 @@ The manual page vexlora(1) tells the details.
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-# Not the umask of whoever builds the package.
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 # The program and the package's files, one package; the uncompressed manual page stays out.
 set(CPACK_INSTALL_CMAKE_PROJECTS
     "${PROJECT_BINARY_DIR};vexlora;program;/"

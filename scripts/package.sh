@@ -5,6 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # Standard output carries only the path, for callers that capture it.
 bash scripts/setup.sh --package >&2
+# cpack makes the package's folders with the umask's modes, as dpkg-buildpackage would without
+# its own umask 022.
+umask 022
 
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cppflags=$(dpkg-buildflags --get CPPFLAGS)

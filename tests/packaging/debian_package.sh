@@ -7,7 +7,8 @@
 source "$(dirname "$0")/../robustness/common.sh"
 source_dir=$(realpath "$1") version=$2 vexlora=$(realpath "$3") make_fixtures=$4 make_builder_pictures=$5
 
-deb=$(bash "$source_dir/scripts/package.sh") || { echo "FAIL: scripts/package.sh failed"; exit 1; }
+# A strict umask, so that the modes in the package cannot come from the caller's.
+deb=$(umask 077 && bash "$source_dir/scripts/package.sh") || { echo "FAIL: scripts/package.sh failed"; exit 1; }
 arch=$(dpkg --print-architecture)
 check_eq "file name" "vexlora_${version}_$arch.deb" "$(basename "$deb")"
 
@@ -49,6 +50,9 @@ check_eq "files in the package" "./usr/bin/vexlora
 ./usr/share/doc/vexlora/copyright
 ./usr/share/man/man1/vexlora.1.gz" "$(awk '$1 !~ /^d/ { print $6 }' "$work/contents" | sort)"
 awk '$2 != "root/root" { bad = 1 } END { exit bad }' "$work/contents" || fail "a file not owned by root/root"
+check_eq "modes" "" "$(awk '
+  { want = $1 ~ /^d/ || $6 == "./usr/bin/vexlora" ? "rwxr-xr-x" : "rw-r--r--" }
+  substr($1, 2) != want { print $1, $6 }' "$work/contents")"
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
