@@ -30,7 +30,7 @@ fields=(
 )
 for entry in "${fields[@]}"; do
   name=${entry%%|*} want=${entry#*|} value=$(field "$name")
-  if [[ $want == ~* ]]; then
+  if [[ $want == "~"* ]]; then
     [[ $value =~ ${want#\~} ]] || fail "$name: '$value' does not match ${want#\~}"
   else
     check_eq "$name" "$want" "$value"
@@ -130,14 +130,14 @@ for option in none -y; do
   done
   rm -rf "$work/built.png" "$work/packaged.png"
 done
+examples=("$source_dir"/examples/*.iff "$source_dir"/examples/*.ilbm)
 examples_only=$work/examples
 mkdir -p "$examples_only"
-cp "$source_dir"/examples/* "$examples_only"/
+cp "${examples[@]}" "$examples_only"/
 status=0
 (cd "$examples_only" && "$program" </dev/null >/dev/null 2>&1) || status=$?
 check_eq "exit status on examples/" 0 "$status"
-check_eq "PNGs of examples/" "$(find "$source_dir/examples" -maxdepth 1 -type f | wc -l)" \
-  "$(find "$examples_only/decode_png" -name '*.png' | wc -l)"
+check_eq "PNGs of examples/" "${#examples[@]}" "$(find "$examples_only/decode_png" -name '*.png' -size +0 | wc -l)"
 
 # --- lintian ---
 lintian --info --display-info "$deb" >"$work/lintian" 2>&1 || true
