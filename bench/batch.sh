@@ -11,7 +11,7 @@ runs=${BATCH_RUNS:-10}
 big_runs=${BATCH_BIG_RUNS:-5}
 warmup=${BATCH_WARMUP:-2}
 
-bash scripts/setup.sh
+bash scripts/setup.sh --test
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVEXLORA_BUILD_BENCH=ON -DVEXLORA_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench -j "$(nproc)" --target vexlora bench_stages make_pictures >/dev/null
 

@@ -4,7 +4,7 @@
 # Usage: scripts/bench.sh [Google Benchmark options, e.g. --benchmark_filter=4096]
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --test
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVEXLORA_BUILD_BENCH=ON -DVEXLORA_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench -j "$(nproc)" --target bench_stages make_pictures vexlora
 

@@ -16,6 +16,7 @@ fi
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
+bash "$root/scripts/setup.sh" --test
 
 # No NDEBUG: assertions stay on while fuzzing.
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -1,13 +1,25 @@
 #!/usr/bin/env bash
-# Installs what building and testing need, with apt-get, only where missing.
-# Usage: scripts/setup.sh [--windows]   (--windows adds the mingw-w64 cross compiler and wine)
+# Installs with apt-get, only where missing, what building and running need; each option adds a set.
+# Usage: scripts/setup.sh [--test] [--package] [--windows]
+#   --test     the tools the tests use (GoogleTest, netpbm, ffmpeg, clang, Google Benchmark, hyperfine,
+#              lintian, man, and what --package installs)
+#   --package  what cpack needs for the Debian package (dpkg-shlibdeps, file)
+#   --windows  the mingw-w64 cross compiler, wine, zip and unzip
 set -euo pipefail
 
-packages=(g++ make cmake pkg-config libstb-dev libgtest-dev
-          netpbm ffmpeg hyperfine libbenchmark-dev clang clang-tidy libclang-rt-14-dev)
-if [[ "${1:-}" == "--windows" ]]; then
-  packages+=(g++-mingw-w64-x86-64-posix wine64)
-fi
+packages=(g++ make cmake pkg-config libstb-dev)
+package_tools=(dpkg-dev file)
+test_tools=(libgtest-dev netpbm ffmpeg hyperfine libbenchmark-dev clang clang-tidy libclang-rt-14-dev
+            lintian groff-base man-db "${package_tools[@]}")
+windows_tools=(g++-mingw-w64-x86-64-posix wine64 zip unzip)
+for option in "$@"; do
+  case $option in
+    --test) packages+=("${test_tools[@]}") ;;
+    --package) packages+=("${package_tools[@]}") ;;
+    --windows) packages+=("${windows_tools[@]}") ;;
+    *) echo "usage: $0 [--test] [--package] [--windows]" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do
@@ -16,6 +28,8 @@ done
 if ((${#missing[@]} == 0)); then
   exit 0
 fi
+# Two options may name the same package.
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
 echo "setup: installing ${missing[*]}"
 sudo_cmd=()
 if [[ $(id -u) -ne 0 ]]; then sudo_cmd=(sudo); fi

@@ -4,11 +4,12 @@
 # fuzzing run, and the Windows build under wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh --windows
+bash scripts/setup.sh --test --windows
 jobs=$(nproc)
 
 echo "== release build and tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVEXLORA_WERROR=ON >/dev/null
+# examples.sh may have configured build/ without the tests.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVEXLORA_WERROR=ON -DVEXLORA_BUILD_TESTS=ON >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" -LE windows
 

@@ -11,8 +11,8 @@ root=$PWD
 if (($# >= 1)); then
   linux_build=$(realpath "$1")
 else
-  bash scripts/setup.sh --windows
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVEXLORA_WERROR=ON >/dev/null
+  bash scripts/setup.sh --test --windows
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVEXLORA_WERROR=ON -DVEXLORA_BUILD_TESTS=ON >/dev/null
   cmake --build build -j "$(nproc)" --target vexlora e2e_tests
   linux_build=$root/build
 fi
@@ -163,6 +163,30 @@ for ((i = 0; i < ${#path_cases[@]}; i += 3)); do
   fi
 done
 ((failures > start)) || printf '%s\n' 'ok paths: drive letter, backslashes, the \\?\ prefix, a name beyond the ANSI code page'
+
+echo "== the zip, unpacked into a temporary folder and run from there"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$root/build-windows/CMakeCache.txt")
+zip=$root/build-windows/VEXLORA-$version-win64.zip
+unzipped=$(mktemp -d "${TMPDIR:-/tmp}/vexlora_zip.XXXXXX")
+start=$failures
+if [[ ! -f $zip ]]; then
+  fail zip "no $zip"
+else
+  listing=$(unzip -Z1 "$zip" | sort)
+  [[ $listing == $'README.txt\nVEXLORA.exe' ]] || fail zip "holds ${listing//$'\n'/ }, not README.txt and VEXLORA.exe"
+  unzip -q "$zip" -d "$unzipped" || fail zip "cannot unzip it"
+  cmp -s "$exe" "$unzipped/VEXLORA.exe" || fail zip "VEXLORA.exe differs from $exe"
+  awk '!/\r$/ { bad = 1 } END { exit bad }' "$unzipped/README.txt" || fail zip "README.txt has a line without CR LF"
+  tr -d '\r' <"$unzipped/README.txt" | cmp -s - README.md || fail zip "README.txt is not README.md"
+  cp examples/sunset.iff "$unzipped"/
+  zip_status=0
+  (cd "$unzipped" && "$wine" ./VEXLORA.exe sunset.iff </dev/null >run.out 2>&1) || zip_status=$?
+  [[ $zip_status == 0 ]] || fail zip "exit status $zip_status: $(tr -d '\r' <"$unzipped/run.out")"
+  cmp -s "$compare/named/linux/decode_png/sunset.png" "$unzipped/decode_png/sunset.png" ||
+    fail zip "sunset.png missing or not the Linux build's bytes"
+fi
+rm -rf "$unzipped"
+((failures > start)) || echo "ok zip: $(basename "$zip") holds VEXLORA.exe and README.txt, runs from where it is unpacked"
 
 echo "== colours on a terminal"
 # On a Unix terminal wine turns console attributes into SGR sequences: each coloured piece must

@@ -1,0 +1,69 @@
+# Install rules and the Debian package.
+#   cmake --install build --prefix DIR   DIR/bin/vexlora, the manual page, the README
+#   scripts/package.sh                   the .deb, from cpack -G DEB
+# The Windows build ships as the zip that scripts/windows.sh writes instead.
+if(WIN32)
+  return()
+endif()
+
+include(GNUInstallDirs)
+
+install(TARGETS vexlora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
+install(FILES ${PROJECT_SOURCE_DIR}/man/vexlora.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
+
+# The package's own files: Debian wants the manual page and the changelog compressed with
+# gzip -9n (no name or time stamp, so the bytes depend on the content only) and a copyright file.
+# A plain install leaves them out.
+set(vexlora_debian_build ${PROJECT_BINARY_DIR}/debian)
+function(vexlora_gzip source output)
+  add_custom_command(OUTPUT ${vexlora_debian_build}/${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${vexlora_debian_build}
+    COMMAND sh -c "gzip -9n -c \"$1\" >\"$2\"" sh ${PROJECT_SOURCE_DIR}/${source} ${vexlora_debian_build}/${output}
+    DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+    VERBATIM)
+endfunction()
+vexlora_gzip(man/vexlora.1 vexlora.1.gz)
+vexlora_gzip(packaging/debian/changelog changelog.gz)
+add_custom_target(vexlora_debian_files ALL
+  DEPENDS ${vexlora_debian_build}/vexlora.1.gz ${vexlora_debian_build}/changelog.gz)
+install(FILES ${vexlora_debian_build}/vexlora.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES ${vexlora_debian_build}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vexlora)
+set(CPACK_PACKAGE_VENDOR "The VEXLORA authors")
+set(CPACK_PACKAGE_CONTACT "The VEXLORA authors <authors@vexlora.example>")
+set(CPACK_PACKAGE_HOMEPAGE_URL https://vexlora.example)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert Amiga IFF pictures (ILBM and its family) to PNG")
+# Lines are shown as written: Debian's tools do not wrap them. CPack strips the leading space of
+# the last line, so that one must not be indented.
+string(STRIP [[
+vexlora converts the pictures of a folder, or the files named on its
+command line, from the Interchange File Format of the Amiga to 8-bit RGB
+PNG, on every CPU of the machine. It reads:
+ - ILBM: indexed colour, EHB, HAM6 and HAM8, true colour; uncompressed,
+   ByteRun1 and Atari ST VDAT bodies; mask planes are dropped;
+ - PBM (DPaint's PC chunky pictures), ACBM, the first frame of an ANIM;
+ - the pictures inside LIST and CAT, with the defaults of PROP applied;
+ - RGBN and RGB8 (Impulse), DEEP and TVPP (TVPaint);
+ - per-line palettes: PCHG, SHAM and CTBL.
+The manual page vexlora(1) tells the details.
+]] CPACK_PACKAGE_DESCRIPTION)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+# The program and the package's files, one package; the uncompressed manual page stays out.
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${PROJECT_BINARY_DIR};vexlora;program;/"
+    "${PROJECT_BINARY_DIR};vexlora;debian;/")
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+include(CPack)

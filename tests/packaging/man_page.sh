@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# The manual page: groff finds nothing to warn about, man renders it, whatis can read its NAME line,
+# and it has the sections and options a reader looks for, at the project's version.
+# Usage: man_page.sh PAGE VERSION
+# shellcheck source=../robustness/common.sh
+source "$(dirname "$0")/../robustness/common.sh"
+page=$1 version=$2
+
+warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff exited with status $?"
+check_eq "groff -man -ww -z prints nothing" "" "$warnings"
+
+status=0
+MANWIDTH=80 man -l "$page" </dev/null >"$work/rendered.txt" 2>"$work/man.err" || status=$?
+check_eq "man -l exit status" 0 "$status"
+check_eq "man -l standard error" "" "$(cat "$work/man.err")"
+[[ -s $work/rendered.txt ]] || fail "man -l rendered nothing"
+
+whatis=$(lexgrog -w "$page" | sed 's/^[^:]*: "\(.*\)"$/\1/')
+[[ $whatis =~ ^vexlora\ -\ [a-z].+ ]] || fail "whatis cannot read the NAME line: $whatis"
+grep -qE "^\.TH VEXLORA 1 [0-9-]+ \"vexlora $version\"" "$page" || fail "the .TH line does not name version $version"
+
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS OUTPUT "INPUT FORMATS" FILES "EXIT STATUS" ENVIRONMENT EXAMPLES; do
+  grep -qx "$section" "$work/rendered.txt" || fail "no $section section"
+done
+# Each option and variable the program reads, and the output folder, as a term of its own.
+for term in "-y" "-h, --help" NO_COLOR TERM decode_png/; do
+  awk -v term="       $term" '$0 == term || index($0, term " ") == 1 { found = 1 } END { exit !found }' \
+    "$work/rendered.txt" || fail "no entry for $term"
+done
+finish
