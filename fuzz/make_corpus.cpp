@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/kinds_builder.hpp"
+#include "support/line_palette_builder.hpp"
 
 namespace {
 
@@ -183,6 +184,32 @@ void add_kind_seeds(const Add& add) {
     add("ham_7_planes.iff", fixture::ilbm_file(ham7));
 }
 
+// Per-line palettes: PCHG in both compressions and both change sizes, SHAM, CTBL, RAST.
+template <typename Add>
+void add_line_palette_seeds(const Add& add) {
+    const fixture::picture p = indexed(16, 8, 5);
+    const auto changes = [](std::int16_t start, bool big, bool huffman) {
+        fixture::pchg_fields f;
+        f.start_line = start;
+        f.line_count = 10;
+        f.big = big;
+        f.huffman = huffman;
+        for (std::int32_t line = start; line < start + 10; line += 3) {
+            f.lines.push_back({line, {{static_cast<std::uint16_t>(line & 31), {200, 100, 50}}, {17, {1, 2, 3}}}});
+        }
+        return f;
+    };
+    add("pchg_small.iff", fixture::ilbm_with(p, fixture::chunk("PCHG", fixture::pchg(changes(0, false, false)))));
+    add("pchg_small_huffman.iff", fixture::ilbm_with(p, fixture::chunk("PCHG", fixture::pchg(changes(-2, false, true)))));
+    add("pchg_big.iff", fixture::ilbm_with(p, fixture::chunk("PCHG", fixture::pchg(changes(1, true, false)))));
+    add("pchg_big_huffman.iff", fixture::ilbm_with(p, fixture::chunk("PCHG", fixture::pchg(changes(0, true, true)))));
+    fixture::picture ham6 = ham(6);
+    std::vector<std::vector<fixture::colour>> palettes(ham6.height, ramp_palette(16));
+    add("sham.iff", fixture::ilbm_with(ham6, fixture::chunk("SHAM", fixture::colour_table(palettes, true))));
+    add("ctbl.iff", fixture::ilbm_with(p, fixture::chunk("CTBL", fixture::colour_table(std::vector<std::vector<fixture::colour>>(8, ramp_palette(32)), false))));
+    add("rast.iff", fixture::ilbm_with(p, fixture::chunk("RAST", fixture::rast({{0, ramp_palette(16)}, {4, ramp_palette(16)}}))));
+}
+
 std::vector<seed> all_seeds() {
     std::vector<seed> seeds;
     const auto add = [&](const std::string& name, bytes data) { seeds.push_back({name, std::move(data)}); };
@@ -289,6 +316,7 @@ std::vector<seed> all_seeds() {
 
     add("other_form_type.iff", fixture::form("8SVX", header_chunks(small, 0, 1)));
     add_kind_seeds(add);
+    add_line_palette_seeds(add);
     add("not_iff.iff", fixture::text("This file only looks like a picture by its name.\n"));
     bytes long_form = fixture::ilbm_file(small);
     long_form[4] = 0x7F;  // a FORM length far past the end of the file

@@ -40,7 +40,7 @@ struct walk {
 };
 
 picture_form picture_in(walk& w, std::string_view type, std::size_t start, std::size_t end) {
-    picture_form form{std::string(type), start, {}};
+    picture_form form{std::string(type), start, {}, w.file};
     for (const property_scope& scope : w.properties) {
         if (scope.type == type) {
             for (const auto& [id, chunk] : scope.chunks) {
@@ -123,7 +123,7 @@ std::optional<picture_form> find_picture_form(std::span<const std::uint8_t> file
         const std::string_view type = id_at(file, pos + 8);
         if (!image_chunk_id(type).empty()) {
             // As the picture FORM always was: its chunks run to the end of the file, whatever its length says.
-            return picture_form{std::string(type), pos + 12, build_chunk_index(file, pos + 12)};
+            return picture_form{std::string(type), pos + 12, build_chunk_index(file, pos + 12), file};
         }
         const std::uint64_t form_end = std::uint64_t{pos} + 8 + read_be32(file.data() + pos + 4);
         picture = walked_picture(file, pos + 12, static_cast<std::size_t>(std::min<std::uint64_t>(form_end, file.size())));

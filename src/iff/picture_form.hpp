@@ -14,6 +14,7 @@ struct picture_form {
     std::string type;              // the FORM's type: "ILBM", "PBM ", "DEEP"...
     std::size_t chunks_start = 0;  // just after the type
     chunk_index chunks;            // the FORM's own chunks over the defaults of its LISTs' PROPs
+    std::span<const std::uint8_t> file;
 };
 
 // The chunk that holds a picture kind's pixels ("BODY", "ABIT", "DBOD"); empty

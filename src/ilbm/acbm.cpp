@@ -37,5 +37,5 @@ std::optional<picture_header> read_acbm_header(const picture_form& form, console
 }
 
 std::optional<rgb_image> decode_acbm(const picture_form& form, const picture_header& header, console_log& log) {
-    return bitplane_picture(form.chunks, header.bitmap, read_abit_planes, log);
+    return bitplane_picture(form, header.bitmap, read_abit_planes, log);
 }

@@ -16,8 +16,24 @@ picture_header bitplane_header(const chunk_index& index, const bitmap_header& bi
     return header;
 }
 
-std::optional<rgb_image> bitplane_picture(const chunk_index& index, const bitmap_header& bitmap, plane_filler fill,
+namespace {
+
+// What follows an odd-sized BODY: an Atari ST writer may have put RAST there without a pad byte.
+std::span<const std::uint8_t> after_odd_body(const picture_form& form) {
+    const auto body = form.chunks.find("BODY");
+    if (body == form.chunks.end() || body->second.size % 2 == 0 || form.file.empty()) {
+        return {};
+    }
+    const std::uint8_t* end = body->second.data + body->second.size;
+    const std::uint8_t* file_end = form.file.data() + form.file.size();
+    return end < file_end ? std::span(end, file_end) : std::span<const std::uint8_t>();
+}
+
+}  // namespace
+
+std::optional<rgb_image> bitplane_picture(const picture_form& form, const bitmap_header& bitmap, plane_filler fill,
                                           console_log& log) {
+    const chunk_index& index = form.chunks;
     plane_buffers planes = create_plane_buffers(bitmap);
     const display_mode mode = read_display_mode(index, bitmap);
 
@@ -39,7 +55,7 @@ std::optional<rgb_image> bitplane_picture(const chunk_index& index, const bitmap
     std::optional<line_palettes> lines;
     if (!is_true_colour(bitmap)) {
         const bool lace = (read_camg(index) & camg_lace) != 0;
-        lines = read_line_palettes(index, bitmap.height, colours.size(), lace);
+        lines = read_line_palettes(index, bitmap.height, colours.size(), lace, after_odd_body(form));
     }
     rgb_image picture{bitmap.width, bitmap.height,
                       planes_to_rgb(planes, bitmap, colours, mode, lines ? &*lines : nullptr)};
@@ -61,5 +77,5 @@ std::optional<picture_header> read_ilbm_header(const picture_form& form, console
 
 std::optional<rgb_image> decode_ilbm(const picture_form& form, const picture_header& header, console_log& log) {
     const plane_filler fill = header.bitmap.compression == vdat_compression ? decode_vdat_body : decode_body;
-    return bitplane_picture(form.chunks, header.bitmap, fill, log);
+    return bitplane_picture(form, header.bitmap, fill, log);
 }

@@ -15,7 +15,7 @@ using plane_filler = bool (*)(const chunk_index&, const bitmap_header&, plane_bu
 // The header of a bit-plane picture: its planes are the working memory.
 picture_header bitplane_header(const chunk_index& index, const bitmap_header& bitmap);
 
-std::optional<rgb_image> bitplane_picture(const chunk_index& index, const bitmap_header& bitmap, plane_filler fill,
+std::optional<rgb_image> bitplane_picture(const picture_form& form, const bitmap_header& bitmap, plane_filler fill,
                                           console_log& log);
 
 std::optional<picture_header> read_ilbm_header(const picture_form& form, console_log& log);

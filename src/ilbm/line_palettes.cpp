@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace {
 
@@ -17,6 +18,14 @@ std::uint8_t widen_nibble(unsigned nibble) {
 rgb_entry colour_of_word(std::uint16_t word) {
     return {widen_nibble(word >> 8U), widen_nibble(word >> 4U), widen_nibble(word)};
 }
+
+// The Atari STE's 4-bit guns keep their lowest bit on top: 8 is 1, 1 is 2.
+rgb_entry colour_of_ste_word(std::uint16_t word) {
+    const auto gun = [](unsigned nibble) { return widen_nibble((nibble & 7U) << 1U | (nibble >> 3U & 1U)); };
+    return {gun(word >> 8U & 0xFU), gun(word >> 4U & 0xFU), gun(word & 0xFU)};
+}
+
+constexpr std::size_t rast_record = 34;  // the line, then 16 colours
 
 std::int16_t tree_word(const change_stream& s, std::size_t node) {
     return static_cast<std::int16_t>(read_be16(s.tree.data() + 2 * node));
@@ -185,6 +194,29 @@ bool apply_pchg(line_palettes& lines, std::int64_t last_line, std::span<rgb_entr
     return changed;
 }
 
+// RAST: each palette holds from its line until the next one's.
+bool apply_rast(line_palettes& lines, std::size_t y, std::span<rgb_entry> colours) {
+    bool changed = false;
+    for (; lines.next_record < lines.palette_count; ++lines.next_record) {
+        const std::uint8_t* record = lines.table.data() + lines.next_record * rast_record;
+        if (read_be16(record) > y) {
+            break;
+        }
+        for (std::size_t reg = 0; reg < 16 && reg < lines.registers && reg < colours.size(); ++reg) {
+            colours[reg] = colour_of_ste_word(read_be16(record + 2 + 2 * reg));
+        }
+        changed = true;
+    }
+    if (lines.next_record == lines.palette_count && lines.table.size() % rast_record >= 2 && !lines.damaged_from) {
+        // A record cut short: from its line on, nothing more is known.
+        const std::uint16_t line = read_be16(lines.table.data() + lines.palette_count * rast_record);
+        if (line <= y) {
+            lines.damaged_from = y;
+        }
+    }
+    return changed;
+}
+
 bool apply_table(line_palettes& lines, std::size_t y, std::span<rgb_entry> colours) {
     if (lines.pairs_of_rows && y % 2 != 0) {
         return false;
@@ -253,14 +285,23 @@ bool change_stream::next(std::uint8_t& byte) {
 }
 
 std::optional<line_palettes> read_line_palettes(const chunk_index& index, std::size_t height, std::size_t registers,
-                                                bool lace) {
+                                                bool lace, std::span<const std::uint8_t> after_body) {
     static constexpr struct {
         const char* id;
         line_palette_kind kind;
-    } order[] = {{"PCHG", line_palette_kind::pchg}, {"CTBL", line_palette_kind::ctbl}, {"SHAM", line_palette_kind::sham}};
+    } order[] = {{"PCHG", line_palette_kind::pchg},
+                 {"CTBL", line_palette_kind::ctbl},
+                 {"SHAM", line_palette_kind::sham},
+                 {"RAST", line_palette_kind::rast}};
     for (const auto& candidate : order) {
-        const auto found = index.find(candidate.id);
-        if (found == index.end()) {
+        auto found = index.find(candidate.id);
+        chunk_ref chunk = found == index.end() ? chunk_ref{} : found->second;
+        if (found == index.end() && candidate.kind == line_palette_kind::rast && after_body.size() >= 8 &&
+            std::string_view(reinterpret_cast<const char*>(after_body.data()), 4) == "RAST") {
+            // Written straight after an odd-sized BODY, without its pad byte.
+            const std::uint64_t size = read_be32(after_body.data() + 4);
+            chunk = {after_body.data() + 8, static_cast<std::uint32_t>(std::min<std::uint64_t>(size, after_body.size() - 8))};
+        } else if (found == index.end()) {
             continue;
         }
         line_palettes lines;
@@ -269,9 +310,13 @@ std::optional<line_palettes> read_line_palettes(const chunk_index& index, std::s
         lines.height = height;
         lines.registers = registers;
         switch (candidate.kind) {
-            case line_palette_kind::pchg: return read_pchg(found->second, std::move(lines));
-            case line_palette_kind::ctbl: return read_table(found->second, 0, std::move(lines), lace);
-            case line_palette_kind::sham: return read_table(found->second, 2, std::move(lines), lace);
+            case line_palette_kind::pchg: return read_pchg(chunk, std::move(lines));
+            case line_palette_kind::ctbl: return read_table(chunk, 0, std::move(lines), lace);
+            case line_palette_kind::sham: return read_table(chunk, 2, std::move(lines), lace);
+            case line_palette_kind::rast:
+                lines.table = {chunk.data, chunk.size};
+                lines.palette_count = chunk.size / rast_record;
+                return lines;
         }
     }
     return std::nullopt;
@@ -290,15 +335,14 @@ bool apply_line_palette(line_palettes& lines, std::size_t y, std::span<rgb_entry
     if (lines.damaged_from) {
         return false;
     }
+    if (lines.kind == line_palette_kind::rast) {
+        return apply_rast(lines, y, colours);
+    }
     if (lines.kind != line_palette_kind::pchg) {
         return apply_table(lines, y, colours);
     }
-    // Lines above the picture set up the palette of row 0.
-    bool changed = false;
-    if (y == 0) {
-        changed = apply_pchg(lines, -1, colours);
-    }
-    return apply_pchg(lines, static_cast<std::int64_t>(y), colours) || changed;
+    // Row 0 also takes the lines above the picture.
+    return apply_pchg(lines, static_cast<std::int64_t>(y), colours);
 }
 
 std::optional<std::string> line_palette_warning(const line_palettes& lines) {

@@ -1,6 +1,7 @@
 #pragma once
 // Palettes that change from one line to the next: PCHG (both compressions, both
-// change sizes), SHAM (sliced HAM) and CTBL (dynamic HAM and hires). Each row's
+// change sizes), SHAM (sliced HAM), CTBL (dynamic HAM and hires) and the Atari
+// ST's RAST. Each row's
 // changes are read from the chunk as the row is converted: only the row's own
 // palette is held, never a table of every line's.
 #include <cstddef>
@@ -14,7 +15,7 @@
 #include "ilbm/bitmap_header.hpp"
 #include "ilbm/palette.hpp"
 
-enum class line_palette_kind : std::uint8_t { pchg, ctbl, sham };
+enum class line_palette_kind : std::uint8_t { pchg, ctbl, sham, rast };
 
 // The bytes of PCHG's change data: the chunk's own, or those its Huffman code packs.
 struct change_stream {
@@ -41,7 +42,8 @@ struct line_palettes {
     std::size_t line_count = 0;
     std::size_t next_record = 0;  // index into the mask of the next line to look at
 
-    // SHAM and CTBL: 12-bit colours, `colours_per_line` a palette, from `table`.
+    // SHAM, CTBL and RAST: 12-bit colours, `colours_per_line` a palette, from `table`;
+    // RAST's palettes each begin with the line they start on.
     std::span<const std::uint8_t> table;
     std::size_t colours_per_line = 16;
     std::size_t palette_count = 0;
@@ -53,9 +55,11 @@ struct line_palettes {
 };
 
 // The line palettes of the picture, or nothing when it has none. PCHG wins over
-// CTBL, CTBL over SHAM. `registers` is the palette's length; `lace` CAMG's flag.
+// CTBL, CTBL over SHAM, SHAM over RAST. `registers` is the palette's length;
+// `lace` CAMG's flag. `after_body` is what follows the BODY's data in the file,
+// where an Atari ST writer may have put RAST without a pad byte.
 std::optional<line_palettes> read_line_palettes(const chunk_index& index, std::size_t height, std::size_t registers,
-                                                bool lace);
+                                                bool lace, std::span<const std::uint8_t> after_body = {});
 
 // Bytes the reader holds while converting, for the memory budget.
 std::uint64_t line_palette_bytes(const chunk_index& index);

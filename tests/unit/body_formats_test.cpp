@@ -71,7 +71,7 @@ TEST_P(header_table, ReadsMaskingAndCompression) {
     const header_case& c = GetParam();
     const unit::indexed_file file(c.chunks);
     console_log log;
-    const std::optional<picture_header> header = read_picture_header({"ILBM", 12, file.index}, log);
+    const std::optional<picture_header> header = read_picture_header({"ILBM", 12, file.index, file.file}, log);
     if (!c.masking_compression) {
         EXPECT_FALSE(header.has_value());
         EXPECT_TRUE(pieces_are(log, {unsupported_piece(c.error_number)}));
