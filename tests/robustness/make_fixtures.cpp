@@ -9,7 +9,8 @@
 #include <random>
 #include <string>
 
-#include "support/ilbm_builder.hpp"
+#include "support/kinds_builder.hpp"
+#include "support/line_palette_builder.hpp"
 
 namespace {
 
@@ -48,6 +49,31 @@ std::vector<fixture::bytes> valid_pictures() {
     ham.camg_mode = 0x800;
     files.push_back(fixture::ilbm_file(ham));
     files.push_back(fixture::ilbm_file(gradient(24, 12, 24)));
+
+    // The other kinds, the groups pictures hide in, and per-line palettes.
+    const fixture::picture indexed = gradient(30, 14, 4);
+    files.push_back(fixture::pbm_file(indexed));
+    files.push_back(fixture::acbm_file(indexed));
+    files.push_back(fixture::vdat_file(indexed));
+    files.push_back(fixture::anim_file(indexed));
+    files.push_back(fixture::group("LIST", "ILBM", fixture::ilbm_file(indexed)));
+    const fixture::picture direct = gradient(26, 10, 24);
+    files.push_back(fixture::rgbn_file(26, 10, fixture::runs_of(direct.values, true), true));
+    files.push_back(fixture::rgbn_file(26, 10, fixture::runs_of(direct.values, false), false));
+    fixture::deep_picture deep{20, 8, {{17, 8}, {1, 8}, {2, 8}, {3, 8}}, {}, 1, true, "DEEP"};
+    for (std::uint32_t i = 0; i < 20 * 8 * 4; ++i) {
+        deep.samples.push_back(static_cast<std::uint16_t>(i % 9 < 5 ? 0x30 : i * 7));
+    }
+    files.push_back(fixture::deep_file(deep));
+    deep.compression = 5;
+    files.push_back(fixture::deep_file(deep));
+    fixture::pchg_fields changes;
+    changes.line_count = 14;
+    changes.huffman = true;
+    for (std::int32_t line = 0; line < 14; line += 2) {
+        changes.lines.push_back({line, {{static_cast<std::uint16_t>(line), {250, 10, 90}}}});
+    }
+    files.push_back(fixture::ilbm_with(indexed, fixture::chunk("PCHG", fixture::pchg(changes))));
     return files;
 }
 
@@ -134,6 +160,15 @@ int main(int argc, char** argv) {
         // Fits the encoder's limits, but far beyond any address-space limit of a few GB.
         fixture::write_file(dir / "hostile_wide.iff", header_only(21000, 21000, 24));
         fixture::write_file(dir / "hostile_planes.iff", header_only(20000, 20000, 255));
+        // A one-pixel DEEP whose sizes are edited: its body runs out at once.
+        fixture::deep_picture deep{1, 1, {{1, 8}, {2, 8}, {3, 8}, {4, 8}}, {1, 2, 3, 4}, 1, true, "DEEP"};
+        fixture::bytes deep_file = fixture::deep_file(deep);
+        for (const std::size_t at : {std::size_t{20}, std::size_t{22}, std::size_t{64}, std::size_t{66}}) {
+            deep_file[at] = 20000 >> 8;  // DGBL and DLOC width and height
+            deep_file[at + 1] = 20000 & 0xFF;
+        }
+        fixture::write_file(dir / "hostile_deep.iff", deep_file);
+        fixture::write_file(dir / "hostile_rgb8.iff", fixture::rgbn_file(20000, 20000, {{1, 2, 3, 100}}, true));
         return 0;
     }
     if (mode == "big") {

@@ -11,11 +11,12 @@ limit_kb=$((4 * 1024 * 1024))
 cd "$work"
 
 set +e
-(ulimit -v $limit_kb && exec timeout 60 "$vexlora" hostile_wide.iff hostile_planes.iff good.iff </dev/null >out 2>err)
+(ulimit -v $limit_kb &&
+  exec timeout 60 "$vexlora" hostile_wide.iff hostile_planes.iff hostile_deep.iff hostile_rgb8.iff good.iff </dev/null >out 2>err)
 status=$?
 set -e
 check_eq "hostile: status" "1" "$status"
-check_eq "hostile: messages" "$(printf '[EX] Exception: std::bad_alloc\n[EX] Exception: std::bad_alloc')" "$(cat err)"
+check_eq "hostile: messages" "$(printf '[EX] Exception: std::bad_alloc\n%.0s' 1 2 3 4)" "$(cat err)"
 grep -q 'Processing:  good.iff                      \[OK\]  $' out || fail "the file after the hostile ones was not converted"
 [[ -s decode_png/good.png ]] || fail "good.png missing"
 
