@@ -5,6 +5,7 @@
 
 #include "e2e/e2e_common.hpp"
 #include "support/kinds_builder.hpp"
+#include "support/line_palette_builder.hpp"
 
 namespace e2e {
 namespace {
@@ -109,6 +110,38 @@ TEST(Kinds, DamagedFilesOfNewKindsGetTheirMessages) {
     expect_run(run, expected.summary(2, 1), 1);
     EXPECT_FALSE(fs::exists(dir / "decode_png/huffman.png"));
     EXPECT_TRUE(png_shows(dir / "decode_png/fine.png", p));
+}
+
+// A per-line palette colours its rows; a damaged one is named in one warning and the picture converts.
+TEST(Kinds, LinePalettesColourTheirRows) {
+    temp_folder dir;
+    fixture::picture p = small_picture(4);
+    p.plane_count = 3;
+    fixture::pchg_fields f;
+    f.line_count = 5;
+    f.huffman = true;
+    f.lines = {{2, {{1, {0xF0, 0xF0, 0xF0}}, {3, {0x10, 0x20, 0x30}}}}};
+    write_bytes(dir / "changes.iff", fixture::ilbm_with(p, chunk("PCHG", fixture::pchg(f))));
+    // One palette for five rows: neither a palette a row nor one a pair.
+    write_bytes(dir / "short.iff", fixture::ilbm_with(p, chunk("SHAM", bytes(2 + 32, 0x33))));
+    const run_result run = run_program(dir.path(), {"changes.iff", "short.iff"});
+    console_script expected;
+    expected.banner().progress("changes.iff").converted(true, 1).progress("short.iff");
+    expected.err("[WARN] SHAM chunk is damaged: rows from 1 on keep the palette they had.\n", colour::gray);
+    expect_run(run, expected.converted(true, 1).summary(2, 0), 0);
+
+    // From row 2 on, entries 1 and 3 are the changed ones, widened from 12 bits.
+    std::vector<std::uint8_t> pixels = expected_pixels(p);
+    for (std::size_t i = 2 * p.width; i < p.values.size(); ++i) {
+        const std::uint32_t v = p.values[i];
+        if (v == 1 || v == 3) {
+            const fixture::colour c = v == 1 ? fixture::colour{255, 255, 255} : fixture::colour{0x11, 0x22, 0x33};
+            pixels[3 * i] = c.red;
+            pixels[3 * i + 1] = c.green;
+            pixels[3 * i + 2] = c.blue;
+        }
+    }
+    EXPECT_TRUE(png_is(dir / "decode_png/changes.png", p.width, p.height, pixels));
 }
 
 // The folder scan keeps its two extensions, whatever kind a file holds.
