@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -34,28 +35,48 @@ std::uint8_t byte_of(std::uint64_t bits, std::size_t pixel) {
     return static_cast<std::uint8_t>(bits >> (8 * pixel));
 }
 
-struct ham_layout {
-    unsigned control_shift;  // the two control bits sit above the data bits
-    std::uint8_t data_mask;
-};
-
 // Both scalings reach 255 at the largest data value.
-std::uint8_t scale_ham_data(display_mode mode, std::uint8_t data) {
+std::uint8_t scale_ham_data(display_mode mode, unsigned data) {
     if (mode == display_mode::ham6) {
         return static_cast<std::uint8_t>(data * 17);
     }
     return static_cast<std::uint8_t>((data << 2) | (data >> 4));
 }
 
-void apply_ham(display_mode mode, const colour_lookup& lookup, std::uint8_t value, rgb_entry& held) {
-    const ham_layout layout = mode == display_mode::ham6 ? ham_layout{4, 0x0F} : ham_layout{6, 0x3F};
-    const auto data = static_cast<std::uint8_t>(value & layout.data_mask);
-    switch (value >> layout.control_shift) {
-        case 0: held = lookup[data]; break;
-        case 1: held.blue = scale_ham_data(mode, data); break;
-        case 2: held.red = scale_ham_data(mode, data); break;
-        default: held.green = scale_ham_data(mode, data); break;
+std::uint32_t packed(const rgb_entry& c) {
+    return std::uint32_t{c.red} | std::uint32_t{c.green} << 8 | std::uint32_t{c.blue} << 16;
+}
+
+// Every HAM value as a step on the colour held (packed 0x00BBGGRR): the bits it
+// keeps and the bits it sets, so that a row is coloured without a branch a pixel.
+// A load keeps nothing and sets a palette entry; a modify keeps two components.
+struct ham_steps {
+    std::array<std::uint32_t, 256> keep{};
+    std::array<std::uint32_t, 256> set{};
+    std::uint32_t border = 0;  // every row starts from entry 0
+};
+
+ham_steps make_ham_steps(display_mode mode, const colour_lookup& lookup) {
+    const unsigned data_bits = mode == display_mode::ham6 ? 4 : 6;
+    ham_steps steps;
+    for (unsigned value = 0; value < 256; ++value) {
+        const unsigned data = value & ((1U << data_bits) - 1);
+        const std::uint32_t scaled = scale_ham_data(mode, data);
+        switch (value >> data_bits) {
+            case 0: steps.set[value] = packed(lookup[data]); break;
+            case 1: steps.keep[value] = 0x00FFFF; steps.set[value] = scaled << 16; break;  // blue
+            case 2: steps.keep[value] = 0xFFFF00; steps.set[value] = scaled; break;        // red
+            default: steps.keep[value] = 0xFF00FF; steps.set[value] = scaled << 8; break;  // green
+        }
     }
+    steps.border = packed(lookup[0]);
+    return steps;
+}
+
+void put(std::uint8_t*& out, std::uint32_t colour) {
+    *out++ = static_cast<std::uint8_t>(colour);
+    *out++ = static_cast<std::uint8_t>(colour >> 8);
+    *out++ = static_cast<std::uint8_t>(colour >> 16);
 }
 
 }  // namespace
@@ -79,12 +100,12 @@ void values_to_rgb(std::span<const std::uint8_t> values, const colour_lookup& lo
     if (mode == display_mode::ham6 || mode == display_mode::ham8) {
         // A value has as many bits as the picture has planes: HAM6's are 6.
         const std::uint8_t value_mask = mode == display_mode::ham6 ? 0x3F : 0xFF;
-        rgb_entry held = lookup[0];
+        const ham_steps steps = make_ham_steps(mode, lookup);
+        std::uint32_t held = steps.border;
         for (const std::uint8_t value : values) {
-            apply_ham(mode, lookup, static_cast<std::uint8_t>(value & value_mask), held);
-            *out++ = held.red;
-            *out++ = held.green;
-            *out++ = held.blue;
+            const std::uint8_t v = value & value_mask;
+            held = (held & steps.keep[v]) | steps.set[v];
+            put(out, held);
         }
         return;
     }
@@ -107,15 +128,21 @@ rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& heade
     const bool true_colour = is_true_colour(header) && used_planes == 24;
     const bool ham = mode == display_mode::ham6 || mode == display_mode::ham8;
     const std::size_t index_planes = std::min<std::size_t>(used_planes, 8);
+    ham_steps steps = ham ? make_ham_steps(mode, lookup) : ham_steps{};
     for (std::size_t y = 0; y < header.height; ++y) {
         for (std::size_t j = 0; j < used_planes; ++j) {
             rows[j] = planes[j].data() + y * header.row_bytes;
         }
-        if (lines != nullptr && apply_line_palette(*lines, y, lookup) && mode == display_mode::half_bright) {
-            halve_upper_entries(lookup);
+        if (lines != nullptr && apply_line_palette(*lines, y, lookup)) {
+            if (mode == display_mode::half_bright) {
+                halve_upper_entries(lookup);
+            } else if (ham) {
+                steps = make_ham_steps(mode, lookup);
+            }
         }
         std::uint8_t* out = pixels.data() + y * width * 3;
-        rgb_entry held = lookup[0];  // every row starts from the border colour
+        std::uint32_t held = steps.border;
+        std::uint8_t* const end = pixels.data() + pixels.size();
         for (std::size_t x = 0; x < width; x += 8) {
             const std::size_t column = x / 8;
             const std::size_t count = std::min<std::size_t>(8, width - x);
@@ -130,11 +157,20 @@ rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& heade
                 }
             } else if (ham) {
                 const std::uint64_t values = gather(rows.data(), 0, index_planes, column);
+                if (end - out > 24) {
+                    // A whole word a pixel: its fourth byte is overwritten by the next pixel.
+                    for (std::size_t k = 0; k < count; ++k) {
+                        const std::uint8_t v = byte_of(values, k);
+                        held = (held & steps.keep[v]) | steps.set[v];
+                        std::memcpy(out, &held, 4);
+                        out += 3;
+                    }
+                    continue;
+                }
                 for (std::size_t k = 0; k < count; ++k) {
-                    apply_ham(mode, lookup, byte_of(values, k), held);
-                    *out++ = held.red;
-                    *out++ = held.green;
-                    *out++ = held.blue;
+                    const std::uint8_t v = byte_of(values, k);
+                    held = (held & steps.keep[v]) | steps.set[v];
+                    put(out, held);
                 }
             } else {
                 const std::uint64_t indices = gather(rows.data(), 0, index_planes, column);
