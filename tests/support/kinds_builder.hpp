@@ -63,14 +63,20 @@ inline bytes pbm_body(const picture& p) {
     return out;
 }
 
-inline bytes pbm_file(const picture& p) {
-    bytes chunks = chunk("BMHD", bmhd({p.width, p.height, p.plane_count, 0, static_cast<std::uint8_t>(p.compressed ? 1 : 0)}));
+// BMHD, then CMAP and CAMG where the picture has them.
+inline bytes property_chunks(const picture& p, std::uint8_t masking, std::uint8_t compression) {
+    bytes chunks = chunk("BMHD", bmhd({p.width, p.height, p.plane_count, masking, compression}));
     if (!p.palette.empty()) {
         append(chunks, chunk("CMAP", cmap(p.palette)));
     }
     if (p.camg_mode != 0) {
         append(chunks, chunk("CAMG", camg(p.camg_mode)));
     }
+    return chunks;
+}
+
+inline bytes pbm_file(const picture& p) {
+    bytes chunks = property_chunks(p, 0, static_cast<std::uint8_t>(p.compressed ? 1 : 0));
     append(chunks, chunk("BODY", pbm_body(p)));
     return form("PBM ", chunks);
 }
@@ -89,13 +95,7 @@ inline bytes abit(const picture& p) {
 }
 
 inline bytes acbm_file(const picture& p) {
-    bytes chunks = chunk("BMHD", bmhd({p.width, p.height, p.plane_count, static_cast<std::uint8_t>(p.with_mask ? 1 : 0), 0}));
-    if (!p.palette.empty()) {
-        append(chunks, chunk("CMAP", cmap(p.palette)));
-    }
-    if (p.camg_mode != 0) {
-        append(chunks, chunk("CAMG", camg(p.camg_mode)));
-    }
+    bytes chunks = property_chunks(p, static_cast<std::uint8_t>(p.with_mask ? 1 : 0), 0);
     append(chunks, chunk("ABIT", abit(p)));
     return form("ACBM", chunks);
 }
@@ -195,10 +195,7 @@ inline bytes vdat_body(const picture& p) {
 }
 
 inline bytes vdat_file(const picture& p) {
-    bytes chunks = chunk("BMHD", bmhd({p.width, p.height, p.plane_count, 0, 2}));
-    if (!p.palette.empty()) {
-        append(chunks, chunk("CMAP", cmap(p.palette)));
-    }
+    bytes chunks = property_chunks(p, 0, 2);
     append(chunks, chunk("BODY", vdat_body(p)));
     return form("ILBM", chunks);
 }
