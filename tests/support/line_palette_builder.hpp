@@ -156,14 +156,20 @@ inline bytes pchg(const pchg_fields& f) {
     append_be16(out, static_cast<std::uint16_t>(f.start_line));
     append_be16(out, f.line_count);
     append_be16(out, static_cast<std::uint16_t>(f.lines.size()));
-    append_be16(out, 0);   // lowest register changed
-    append_be16(out, 31);  // highest
     std::size_t most = 0;
     std::size_t total = 0;
+    std::uint16_t lowest = 0xFFFF;
+    std::uint16_t highest = 0;
     for (const line_changes& l : f.lines) {
         most = std::max(most, l.changes.size());
         total += l.changes.size();
+        for (const register_change& c : l.changes) {
+            lowest = std::min(lowest, c.reg);
+            highest = std::max(highest, c.reg);
+        }
     }
+    append_be16(out, total == 0 ? 0 : lowest);
+    append_be16(out, highest);
     append_be16(out, static_cast<std::uint16_t>(most));
     append_be32(out, static_cast<std::uint32_t>(total));
     if (!f.huffman) {
