@@ -1,6 +1,6 @@
 // Writes the pictures of the whole-program comparison.
 //   make_pictures folder DIR [COUNT]   COUNT varied small pictures (200 by default)
-//   make_pictures picture NAME FILE    one of the stage benchmarks' pictures, e.g. 4096x4096x24
+//   make_pictures picture NAME FILE    one of the stage benchmarks' pictures, e.g. 4096x4096x24 or 640x480pbm
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "picture" && argc == 4) {
-        const std::optional<fixture::picture> picture = scenes::standard_picture(argv[2]);
+        const std::optional<fixture::bytes> picture = scenes::standard_file(argv[2]);
         if (!picture) {
             return usage();
         }
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         if (file.has_parent_path()) {
             std::filesystem::create_directories(file.parent_path());
         }
-        fixture::write_file(file, fixture::ilbm_file(*picture));
+        fixture::write_file(file, *picture);
         return 0;
     }
     return usage();

@@ -2,7 +2,8 @@
 // Benchmark pictures: skies, hills, shaded spheres and boxes, as Amiga art draws them.
 // Indexed pictures use dithered colour ramps, so ByteRun1 meets both flat runs and
 // busy rows; true colour is smooth with a textured ground, as renders and scans are.
-// Everything is seeded, so a picture made here is the same in every program.
+// Every other kind the converter reads is made from the same scenes. Everything
+// is seeded, so a picture made here is the same in every program.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "support/ilbm_builder.hpp"
+#include "support/kinds_builder.hpp"
 
 namespace scenes {
 
@@ -273,17 +275,88 @@ inline fixture::picture ham6(int width, int height, std::uint64_t seed) {
     return p;
 }
 
-// The four stage-benchmark pictures, by name.
+// A true-colour scene as DEEP pixels of red, green, blue and alpha, 8 bits each:
+// opaque, as a render saved with its alpha channel is.
+inline fixture::deep_picture deep_rgba(int width, int height, std::uint64_t seed, std::uint16_t compression) {
+    const std::vector<rgb> pixels = true_colour_pixels(width, height, seed);
+    fixture::deep_picture p;
+    p.width = static_cast<std::uint16_t>(width);
+    p.height = static_cast<std::uint16_t>(height);
+    p.elements = {{1, 8}, {2, 8}, {3, 8}, {4, 8}};
+    p.compression = compression;
+    p.samples.reserve(pixels.size() * 4);
+    for (const rgb& c : pixels) {
+        p.samples.insert(p.samples.end(), {static_cast<std::uint16_t>(c.red), static_cast<std::uint16_t>(c.green),
+                                           static_cast<std::uint16_t>(c.blue), 255});
+    }
+    return p;
+}
+
+// 32 planes: the scene's colours and an opaque alpha channel in planes 24-31.
+inline fixture::picture true_colour_alpha(int width, int height, std::uint64_t seed) {
+    fixture::picture p = true_colour(width, height, seed);
+    p.plane_count = 32;
+    for (std::uint32_t& v : p.values) {
+        v |= 0xFFU << 24;
+    }
+    return p;
+}
+
+// 48 planes: 16-bit channels, whose low bytes carry the scene's fractions.
+inline fixture::bytes wide_true_colour_file(int width, int height, std::uint64_t seed) {
+    const std::vector<rgb> pixels = true_colour_pixels(width, height, seed);
+    std::vector<std::uint16_t> samples;
+    samples.reserve(pixels.size() * 3);
+    for (const rgb& c : pixels) {
+        for (const double channel : {c.red, c.green, c.blue}) {
+            samples.push_back(static_cast<std::uint16_t>(std::lround(channel * 257)));
+        }
+    }
+    const auto w = static_cast<std::size_t>(width);
+    const auto h = static_cast<std::size_t>(height);
+    const std::vector<fixture::bytes> planes = fixture::wide_channel_planes(w, h, 3, samples);
+    return fixture::form(
+        "ILBM", fixture::joined({fixture::chunk("BMHD", fixture::bmhd({static_cast<std::uint16_t>(width),
+                                                                        static_cast<std::uint16_t>(height), 48, 0, 1})),
+                                 fixture::chunk("BODY", fixture::body(planes, w, h))}));
+}
+
+inline fixture::bytes run_length_file(int width, int height, std::uint64_t seed, bool eight_bit) {
+    const fixture::picture p = true_colour(width, height, seed);
+    return fixture::rgbn_file(p.width, p.height, fixture::runs_of(p.values, eight_bit), eight_bit);
+}
+
+// The stage-benchmark pictures, by name: the four ILBMs first, then one of every
+// other kind the converter reads.
 inline const std::vector<std::string>& standard_names() {
-    static const std::vector<std::string> names = {"320x200x5", "640x512ham6", "1920x1080x8", "4096x4096x24"};
+    static const std::vector<std::string> names = {
+        "320x200x5",   "640x512ham6",  "1920x1080x8",  "4096x4096x24", "640x480pbm",  "320x256acbm", "320x200vdat",
+        "640x480rgb8", "640x480rgbn",  "1024x768deep", "1024x768tvdc", "1024x768x32", "1024x768x48", "640x512anim",
+    };
     return names;
 }
 
-inline std::optional<fixture::picture> standard_picture(const std::string& name) {
-    if (name == "320x200x5") return indexed(320, 200, 5, 1);
-    if (name == "640x512ham6") return ham6(640, 512, 2);
-    if (name == "1920x1080x8") return indexed(1920, 1080, 8, 3);
-    if (name == "4096x4096x24") return true_colour(4096, 4096, 4);
+inline std::optional<fixture::bytes> standard_file(const std::string& name) {
+    if (name == "320x200x5") return fixture::ilbm_file(indexed(320, 200, 5, 1));
+    if (name == "640x512ham6") return fixture::ilbm_file(ham6(640, 512, 2));
+    if (name == "1920x1080x8") return fixture::ilbm_file(indexed(1920, 1080, 8, 3));
+    if (name == "4096x4096x24") return fixture::ilbm_file(true_colour(4096, 4096, 4));
+    if (name == "640x480pbm") return fixture::pbm_file(indexed(640, 480, 8, 5));
+    if (name == "320x256acbm") return fixture::acbm_file(indexed(320, 256, 5, 6));
+    if (name == "320x200vdat") return fixture::vdat_file(indexed(320, 200, 4, 7));
+    if (name == "640x480rgb8") return run_length_file(640, 480, 8, true);
+    if (name == "640x480rgbn") return run_length_file(640, 480, 9, false);
+    if (name == "1024x768deep") {
+        fixture::deep_picture p = deep_rgba(1024, 768, 10, 1);
+        return fixture::deep_file(p);
+    }
+    if (name == "1024x768tvdc") {
+        fixture::deep_picture p = deep_rgba(1024, 768, 11, 5);
+        return fixture::deep_file(p);
+    }
+    if (name == "1024x768x32") return fixture::ilbm_file(true_colour_alpha(1024, 768, 12));
+    if (name == "1024x768x48") return wide_true_colour_file(1024, 768, 13);
+    if (name == "640x512anim") return fixture::anim_file(indexed(640, 512, 5, 14));
     return std::nullopt;
 }
 

@@ -18,22 +18,25 @@
 #include "convert/prepare_picture.hpp"
 #include "iff/chunk_index.hpp"
 #include "iff/picture_form.hpp"
+#include "ilbm/acbm.hpp"
 #include "ilbm/bitmap_header.hpp"
 #include "ilbm/byterun1.hpp"
 #include "ilbm/display_mode.hpp"
 #include "ilbm/palette.hpp"
 #include "ilbm/pixels.hpp"
 #include "ilbm/plane_buffers.hpp"
+#include "ilbm/vdat.hpp"
 #include "png_output/png_output.hpp"
 #include "scenes.hpp"
 
 namespace {
 
 // Everything a stage starts from, made once outside the timed loops. The
-// bit-plane stages need an ILBM; the others take a picture of any kind.
+// bit-plane stages need an ILBM or ACBM; the others take a picture of any kind.
 struct prepared_picture {
     fixture::bytes file;
     rgb_image picture;
+    std::string type;  // of the picture's FORM
     bool bit_planes = false;
     chunk_index index;
     bitmap_header header;
@@ -64,14 +67,15 @@ prepared_picture& prepared(picture_slot& slot) {
     p->file = slot.make();
     console_log log;
     const std::optional<picture_form> form = find_picture_form(p->file, log);
-    p->bit_planes = form && form->type == "ILBM";
+    p->type = form ? form->type : "";
+    p->bit_planes = p->type == "ILBM" || p->type == "ACBM";
     if (p->bit_planes) {
         p->index = form->chunks;
         const std::optional<bitmap_header> header = read_bitmap_header(p->index, log);
         if (!header) fail(slot.name, "no usable BMHD");
         p->header = *header;
         p->mode = read_display_mode(p->index, p->header);
-        if (p->header.plane_count != 24) {
+        if (!is_true_colour(p->header)) {
             std::optional<palette> colours = build_palette(p->index, p->header, log);
             if (!colours) fail(slot.name, "no palette");
             p->colours = std::move(*colours);
@@ -79,9 +83,13 @@ prepared_picture& prepared(picture_slot& slot) {
                 make_half_bright(p->colours);
             }
         }
-        p->body = find_chunk(p->index, "BODY", log);
+        p->body = find_chunk(p->index, p->type == "ACBM" ? "ABIT" : "BODY", log);
         p->planes = create_plane_buffers(p->header);
-        if (!decode_body(p->index, p->header, p->planes, log)) fail(slot.name, "BODY does not decode");
+        // As decode_picture picks the body's reader.
+        const auto fill = p->type == "ACBM"                              ? read_abit_planes
+                          : p->header.compression == vdat_compression ? decode_vdat_body
+                                                                       : decode_body;
+        if (!fill(p->index, p->header, p->planes, log)) fail(slot.name, "the body does not decode");
     }
     // After the planes, so they sit in memory as they do when a conversion makes them.
     memory_reservation reservation;
@@ -113,7 +121,7 @@ void guarded(benchmark::State& state, Body body) {
 void row_decoder(benchmark::State& state, picture_slot* slot) {
     guarded(state, [&] {
         prepared_picture& p = prepared(*slot);
-        if (!p.bit_planes || p.header.compression != byterun1_compression) {
+        if (p.type != "ILBM" || p.header.compression != byterun1_compression) {
             state.SkipWithError("not a ByteRun1 ILBM");
             return;
         }
@@ -142,7 +150,7 @@ void planes_to_rgb_stage(benchmark::State& state, picture_slot* slot) {
     guarded(state, [&] {
         prepared_picture& p = prepared(*slot);
         if (!p.bit_planes) {
-            state.SkipWithError("not an ILBM");
+            state.SkipWithError("no bit planes");
             return;
         }
         for (auto _ : state) {
@@ -254,7 +262,7 @@ void register_stages(picture_slot& slot) {
     slots.reserve(scenes::standard_names().size() + files.size());
     if (files.empty()) {
         for (const std::string& name : scenes::standard_names()) {
-            slots.push_back({name, [name] { return fixture::ilbm_file(*scenes::standard_picture(name)); }, nullptr});
+            slots.push_back({name, [name] { return *scenes::standard_file(name); }, nullptr});
         }
     }
     for (const std::string& file : files) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -65,7 +66,33 @@ std::optional<deep_layout> read_elements(const chunk_ref& dpel, console_log& log
     return layout;
 }
 
-// Fills one row of pixels (elements in DPEL order) from the body, keeping its place across rows.
+// The colour bytes of a pixel, to RGB.
+struct colour_picker {
+    std::size_t red;
+    std::size_t green;
+    std::size_t blue;
+    void put(const std::uint8_t* pixel, std::uint8_t* out) const {
+        out[0] = pixel[red];
+        out[1] = pixel[green];
+        out[2] = pixel[blue];
+    }
+};
+
+// What a byte of TVDC nibbles does to the line it is in.
+struct byte_effect {
+    std::uint8_t first_value;    // added to the value held by the first nibble
+    std::uint8_t value;          // by both
+    std::uint8_t first_advance;  // samples the first nibble decodes
+    std::uint8_t advance;        // both
+};
+constexpr std::size_t effect_count = 512;
+// A run is at most 16 samples; two nibbles' copies start at most 16 samples apart.
+constexpr std::size_t run_copies = 16;
+constexpr std::size_t line_slack = 2 * run_copies;
+
+// Writes one row of RGB from the body, keeping its place across rows. A row the
+// body ends in keeps what was decoded; the rest of it stays as it was (zero).
+// Rows go straight to RGB: no row of whole pixels is copied a second time.
 struct row_source {
     std::span<const std::uint8_t> body;
     const deep_layout& layout;
@@ -77,94 +104,221 @@ struct row_source {
     std::size_t repeat_left = 0;
     std::size_t repeat_at = 0;
 
-    bool fill(std::span<std::uint8_t> row) {
+    colour_picker picker() const { return {layout.red_at, layout.green_at, layout.blue_at}; }
+
+    bool fill(std::uint8_t* out) {
         switch (layout.compression) {
-            case no_compression: return copy(row);
-            case pixel_runs: return unpack_runs(row);
-            default: return unpack_deltas(row);
+            case no_compression: return copy(out);
+            case pixel_runs: return unpack_runs(out);
+            default: return unpack_deltas(out);
         }
     }
 
-    bool copy(std::span<std::uint8_t> row) {
-        const std::size_t count = std::min(row.size(), body.size() - at);
-        std::copy_n(body.begin() + static_cast<std::ptrdiff_t>(at), count, row.begin());
-        at += count;
-        return count == row.size();
-    }
-
-    // ByteRun1 whose unit is a whole pixel.
-    bool unpack_runs(std::span<std::uint8_t> row) {
+    bool copy(std::uint8_t* out) {
         const std::size_t size = layout.pixel_bytes;
-        for (std::size_t x = 0; x < width; ++x) {
-            while (literal_left == 0 && repeat_left == 0) {
-                if (at == body.size()) {
-                    return false;
-                }
-                const auto control = static_cast<std::int8_t>(body[at++]);
-                if (control >= 0) {
-                    literal_left = std::size_t(control) + 1;
-                } else if (control != -128) {
-                    if (body.size() - at < size) {
-                        return false;
-                    }
-                    repeat_left = std::size_t(1 - control);
-                    repeat_at = at;
-                    at += size;
-                }
-            }
-            std::uint8_t* pixel = row.data() + x * size;
-            if (literal_left > 0) {
-                if (body.size() - at < size) {
-                    return false;
-                }
-                std::copy_n(body.begin() + static_cast<std::ptrdiff_t>(at), size, pixel);
-                at += size;
-                --literal_left;
-            } else {
-                std::copy_n(body.begin() + static_cast<std::ptrdiff_t>(repeat_at), size, pixel);
-                --repeat_left;
-            }
+        const colour_picker colours = picker();
+        const std::size_t whole = std::min(width, (body.size() - at) / size);
+        const std::uint8_t* in = body.data() + at;
+        for (std::size_t x = 0; x < whole; ++x) {
+            colours.put(in + x * size, out + 3 * x);
         }
-        return true;
+        at += whole * size;
+        if (whole == width) {
+            return true;
+        }
+        // A pixel cut by the body's end keeps the bytes that are there.
+        std::vector<std::uint8_t> cut(size, 0);
+        const std::size_t left = body.size() - at;
+        std::copy_n(body.begin() + static_cast<std::ptrdiff_t>(at), left, cut.begin());
+        colours.put(cut.data(), out + 3 * whole);
+        at += left;
+        return false;
     }
 
-    // Each element of the row is its own line of nibble-coded deltas, ending on a byte boundary.
-    bool unpack_deltas(std::span<std::uint8_t> row) {
-        const std::size_t stride = layout.pixel_bytes;
-        for (std::size_t element = 0; element < layout.element_count; ++element) {
-            std::size_t nibbles = 0;
-            auto nibble = [&](std::uint8_t& value) {
-                if (at + nibbles / 2 >= body.size()) {
-                    return false;
+    // ByteRun1 whose unit is a whole pixel. The state lives in locals while the row
+    // is written, or every byte stored would make the compiler load it again.
+    bool unpack_runs(std::uint8_t* out) {
+        const std::size_t size = layout.pixel_bytes;
+        const colour_picker colours = picker();
+        const std::uint8_t* data = body.data();
+        const std::size_t end = body.size();
+        std::size_t in = at;
+        std::size_t literal = literal_left;
+        std::size_t repeat = repeat_left;
+        bool complete = true;
+        std::size_t x = 0;
+        while (x < width) {
+            if (literal == 0 && repeat == 0) {
+                if (in == end) {
+                    complete = false;
+                    break;
                 }
-                const std::uint8_t byte = body[at + nibbles / 2];
-                value = nibbles % 2 == 0 ? byte >> 4 : byte & 0x0F;
-                ++nibbles;
-                return true;
-            };
+                const auto control = static_cast<std::int8_t>(data[in++]);
+                if (control >= 0) {
+                    literal = std::size_t(control) + 1;
+                } else if (control != -128) {
+                    if (end - in < size) {
+                        complete = false;
+                        break;
+                    }
+                    repeat = std::size_t(1 - control);
+                    repeat_at = in;
+                    in += size;
+                }
+                continue;
+            }
+            if (literal > 0) {
+                const std::size_t wanted = std::min(literal, width - x);
+                const std::size_t count = std::min(wanted, (end - in) / size);
+                for (std::size_t i = 0; i < count; ++i) {
+                    colours.put(data + in, out + 3 * (x + i));
+                    in += size;
+                }
+                x += count;
+                literal -= count;
+                if (count < wanted) {
+                    complete = false;
+                    break;
+                }
+            } else {
+                const std::size_t count = std::min(repeat, width - x);
+                std::uint8_t colour[3];
+                colours.put(data + repeat_at, colour);
+                for (std::size_t i = 0; i < count; ++i) {
+                    std::copy_n(colour, 3, out + 3 * (x + i));
+                }
+                x += count;
+                repeat -= count;
+            }
+        }
+        at = in;
+        literal_left = literal;
+        repeat_left = repeat;
+        return complete;
+    }
+
+    // Each element of the row is its own line of nibble-coded deltas, ending on a
+    // byte boundary. Whether a nibble is a step, a run or a run's count is data the
+    // branch predictor cannot learn, so no branch depends on it: a byte's two
+    // nibbles are looked up in `effects`, and each stores run_copies copies of its
+    // value and moves on by 0, 1 or the count. A line goes into `lines` (red, green,
+    // blue, then one for elements that are no colour), whose slack takes the copies.
+    std::vector<byte_effect> effects{};  // [256 * counting + byte]: counting when its first nibble is a count
+    unsigned run_codes = 0;              // bit i: delta i marks a run
+    std::vector<std::uint8_t> lines{};
+    std::size_t line_stride = 0;
+
+    void prepare_deltas() {
+        effects.resize(effect_count);
+        for (std::size_t counting = 0; counting < 2; ++counting) {
+            for (std::size_t byte = 0; byte < 256; ++byte) {
+                bool count_next = counting != 0;
+                std::uint8_t value = 0;
+                std::uint8_t advance = 0;
+                byte_effect& effect = effects[256 * counting + byte];
+                for (std::size_t half = 0; half < 2; ++half) {
+                    const std::size_t code = half == 0 ? byte >> 4 : byte & 0x0F;
+                    if (count_next) {
+                        advance = static_cast<std::uint8_t>(advance + code + 1);
+                        count_next = false;
+                    } else if (deltas[code] == 0) {
+                        count_next = true;
+                    } else {
+                        value = static_cast<std::uint8_t>(value + deltas[code]);
+                        ++advance;
+                    }
+                    if (half == 0) {
+                        effect.first_value = value;
+                        effect.first_advance = advance;
+                    }
+                }
+                effect.value = value;
+                effect.advance = advance;
+            }
+        }
+        for (std::size_t code = 0; code < deltas.size(); ++code) {
+            run_codes |= deltas[code] == 0 ? 1U << code : 0U;
+        }
+        line_stride = width + line_slack;
+        lines.assign(4 * line_stride, 0);
+    }
+
+    static void store_copies(std::uint8_t* at, std::uint8_t value) {
+        const std::uint64_t eight = value * std::uint64_t{0x0101010101010101};
+        static_assert(run_copies == 16);
+        std::memcpy(at, &eight, 8);
+        std::memcpy(at + 8, &eight, 8);
+    }
+
+    bool unpack_deltas(std::uint8_t* out) {
+        if (effects.empty()) {
+            prepare_deltas();
+        }
+        // Locals: every byte stored through `line` could otherwise be a member changed.
+        const std::uint8_t* in = body.data() + at;
+        const std::uint8_t* const end = body.data() + body.size();
+        const std::size_t columns = width;
+        const byte_effect* table = effects.data();
+        const unsigned runs = run_codes;
+        // Samples of red, green and blue this row decoded; past them the row stays zero.
+        std::array<std::size_t, 3> decoded{};
+        bool complete = true;
+        for (std::size_t element = 0; element < layout.element_count && complete; ++element) {
+            // 8-bit elements only: an element's byte offset is its number.
+            const std::size_t channel = element == layout.red_at     ? 0
+                                        : element == layout.green_at ? 1
+                                        : element == layout.blue_at  ? 2
+                                                                     : 3;
+            std::uint8_t* line = lines.data() + channel * line_stride;
             std::uint8_t value = 0;
             std::size_t x = 0;
-            while (x < width) {
-                std::uint8_t code = 0;
-                if (!nibble(code)) {
-                    return false;
+            unsigned counting = 0;
+            // A line that ends with a byte's first nibble leaves the second as padding:
+            // what it decodes falls past the width.
+            while (x < columns) {
+                if (in == end) {
+                    complete = false;
+                    break;
                 }
-                if (deltas[code] != 0) {
-                    value = static_cast<std::uint8_t>(value + deltas[code]);
-                    row[x++ * stride + element] = value;
-                    continue;
-                }
-                std::uint8_t repeat = 0;
-                if (!nibble(repeat)) {
-                    return false;
-                }
-                for (std::size_t i = 0; i <= repeat && x < width; ++i) {
-                    row[x++ * stride + element] = value;
-                }
+                const unsigned byte = *in++;
+                const byte_effect& effect = table[counting << 8 | byte];
+                const std::uint8_t first_value = effect.first_value;
+                const std::uint8_t both_values = effect.value;
+                const std::size_t first_advance = effect.first_advance;
+                const std::size_t advance = effect.advance;
+                // Worked out from the codes rather than looked up, to keep the load out of
+                // the chain from one byte to the next: the second nibble is a code unless
+                // the first is a run's code, and a run's code there makes the next nibble a count.
+                const unsigned first_is_run = runs >> (byte >> 4) & 1U;
+                const unsigned second_is_run = runs >> (byte & 0x0FU) & 1U;
+                counting = second_is_run & (counting | (first_is_run ^ 1U));
+                store_copies(line + x, static_cast<std::uint8_t>(value + first_value));
+                value = static_cast<std::uint8_t>(value + both_values);
+                store_copies(line + x + first_advance, value);
+                x += advance;
             }
-            at += (nibbles + 1) / 2;
+            if (channel < 3) {
+                decoded[channel] = std::min(x, width);
+            }
         }
-        return true;
+        at = static_cast<std::size_t>(in - body.data());
+        const std::uint8_t* red = lines.data();
+        const std::uint8_t* green = red + line_stride;
+        const std::uint8_t* blue = green + line_stride;
+        if (complete) {
+            for (std::size_t x = 0; x < columns; ++x) {
+                out[3 * x] = red[x];
+                out[3 * x + 1] = green[x];
+                out[3 * x + 2] = blue[x];
+            }
+            return true;
+        }
+        for (std::size_t x = 0; x < width; ++x) {
+            out[3 * x] = x < decoded[0] ? red[x] : 0;
+            out[3 * x + 1] = x < decoded[1] ? green[x] : 0;
+            out[3 * x + 2] = x < decoded[2] ? blue[x] : 0;
+        }
+        return false;
     }
 };
 
@@ -203,7 +357,10 @@ std::optional<picture_header> read_deep_header(const picture_form& form, console
     const std::uint8_t* size = dloc != index.end() && dloc->second.size >= 4 ? dloc->second.data : dgbl.data;
     header.width = read_be16(size);
     header.height = read_be16(size + 2);
-    header.working_bytes = std::uint64_t{header.width} * layout->pixel_bytes;
+    // A pixel the body's end cuts, or TVDC's byte table and element lines.
+    header.working_bytes = compression == tvdc_deltas
+                               ? effect_count * sizeof(byte_effect) + 4 * (std::uint64_t{header.width} + line_slack)
+                               : layout->pixel_bytes;
     header.deep = *layout;
     return header;
 }
@@ -229,18 +386,8 @@ std::optional<rgb_image> decode_deep(const picture_form& form, const picture_hea
 
     const std::size_t width = header.width;
     rgb_image picture{header.width, header.height, rgb_pixels(width * header.height * 3)};
-    std::vector<std::uint8_t> row(width * layout.pixel_bytes);
     for (std::size_t y = 0; y < header.height; ++y) {
-        std::fill(row.begin(), row.end(), 0);
-        const bool complete = source.fill(row);
-        std::uint8_t* out = picture.pixels.data() + y * width * 3;
-        for (std::size_t x = 0; x < width; ++x) {
-            const std::uint8_t* pixel = row.data() + x * layout.pixel_bytes;
-            *out++ = pixel[layout.red_at];
-            *out++ = pixel[layout.green_at];
-            *out++ = pixel[layout.blue_at];
-        }
-        if (!complete) {
+        if (!source.fill(picture.pixels.data() + y * width * 3)) {
             warn_ends_early("DBOD", y, header.height, "rows", log);
             break;
         }

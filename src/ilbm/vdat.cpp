@@ -7,22 +7,29 @@
 
 namespace {
 
-// The plane as a sequence of big-endian words, column after column.
+// The plane as a sequence of big-endian words, column after column. The place is
+// kept as a row and column: working it out from the word's number took a division a word.
 struct column_writer {
     std::span<std::uint8_t> plane;
     std::size_t row_bytes;
     std::size_t height;
     std::size_t total;  // words in the plane
     std::size_t next = 0;
+    std::size_t row = 0;
+    std::size_t column = 0;
+    std::size_t at = 0;  // row * row_bytes + 2 * column
 
     bool full() const { return next == total; }
     void put(std::uint16_t word) {
-        const std::size_t column = next / height;
-        const std::size_t row = next % height;
-        const std::size_t at = row * row_bytes + 2 * column;
         plane[at] = static_cast<std::uint8_t>(word >> 8);
         plane[at + 1] = static_cast<std::uint8_t>(word);
         ++next;
+        if (++row < height) {
+            at += row_bytes;
+        } else {
+            row = 0;
+            at = 2 * ++column;
+        }
     }
 };
 

@@ -488,6 +488,38 @@ std::vector<kind_case> deep_cases() {
                                                         chunk("DPEL", dpel({{1, 8}, {2, 8}, {3, 8}, {4, 8}}, 4)),
                                                         chunk("DBOD", partial_body)}));
 
+    // Raw pixels that end inside the fifth pixel of row 2: its red and green are there.
+    const fixture::deep_picture raw = deep(rgb, 0);
+    const std::size_t cut_at = 3 * 23 * 2 + 3 * 4 + 2;
+    bytes raw_body;
+    bytes raw_pixels = deep_pixels(raw, 2);
+    for (std::size_t i = 0; i < cut_at; ++i) {
+        raw_body.push_back(static_cast<std::uint8_t>(raw.samples[i]));
+        raw_pixels[i] = raw_body[i];
+    }
+    const bytes cut_raw = fixture::form("DEEP", joined({chunk("DGBL", dgbl(23, 5, 0)),
+                                                        chunk("DPEL", dpel({{1, 8}, {2, 8}, {3, 8}}, 3)), chunk("DBOD", raw_body)}));
+
+    // Deltas of 8 pixels by hand, in the builder's table (code 3 steps by 4, code 2 by
+    // 2, code 0 is a run): row 0 is red +4 and a run of 7, green +2 eight times, blue a
+    // run of 8; row 1's green ends after +2 and a run's code without its count.
+    // Nothing of row 1 past its first green sample may show.
+    bytes tvdc_table;
+    for (const std::int16_t d : fixture::tvdc_table()) {
+        fixture::append_be16(tvdc_table, static_cast<std::uint16_t>(d));
+    }
+    const bytes cut_deltas = fixture::form(
+        "DEEP", joined({chunk("DGBL", dgbl(8, 2, 5)), chunk("DPEL", dpel({{1, 8}, {2, 8}, {3, 8}}, 3)),
+                        chunk("TVDC", tvdc_table),
+                        chunk("DBOD", bytes{0x30, 0x60, 0x22, 0x22, 0x22, 0x22, 0x07, 0x30, 0x60, 0x20})}));
+    bytes cut_delta_pixels;
+    for (std::size_t x = 0; x < 8; ++x) {
+        cut_delta_pixels.insert(cut_delta_pixels.end(), {4, static_cast<std::uint8_t>(2 * (x + 1)), 0});
+    }
+    for (std::size_t x = 0; x < 8; ++x) {
+        cut_delta_pixels.insert(cut_delta_pixels.end(), {4, static_cast<std::uint8_t>(x == 0 ? 2 : 0), 0});
+    }
+
     const bytes good_dpel = chunk("DPEL", dpel({{1, 8}, {2, 8}, {3, 8}}, 3));
     const bytes some_body = chunk("DBOD", bytes(12, 7));
     return {
@@ -503,6 +535,9 @@ std::vector<kind_case> deep_cases() {
         deep_case("SizeFromDgblWithoutDloc", display_size),
         {"DlocBeatsDgbl", located_file, 23, 5, deep_pixels(located), {}},
         {"DbodEndsEarly", partial, 23, 5, partial_pixels, {warning_piece("[WARN] DBOD chunk ends early: 2 of 5 rows decoded.\n")}},
+        {"RawDbodEndsInAPixel", cut_raw, 23, 5, raw_pixels, {warning_piece("[WARN] DBOD chunk ends early: 2 of 5 rows decoded.\n")}},
+        {"DeltasEndBeforeARunsCount", cut_deltas, 8, 2, cut_delta_pixels,
+         {warning_piece("[WARN] DBOD chunk ends early: 1 of 2 rows decoded.\n")}},
         {"NoDgbl", deep_chunks_file("DEEP", {good_dpel, some_body}), 0, 0, {},
          {missing_chunk_piece("DGBL"), error_piece("[ER] DGBL chunk missing.\n")}},
         {"NoDpel", deep_chunks_file("DEEP", {chunk("DGBL", dgbl(2, 2, 0)), some_body}), 0, 0, {},
