@@ -13,6 +13,7 @@
 
 #include "support/ilbm_builder.hpp"
 #include "support/kinds_builder.hpp"
+#include "support/line_palette_builder.hpp"
 
 namespace scenes {
 
@@ -326,12 +327,105 @@ inline fixture::bytes run_length_file(int width, int height, std::uint64_t seed,
     return fixture::rgbn_file(p.width, p.height, fixture::runs_of(p.values, eight_bit), eight_bit);
 }
 
+// A 16-colour scene whose palette a PCHG changes on every other line, as a
+// copper gradient does: each register lit brighter down the picture.
+inline fixture::bytes line_palette_file(int width, int height, std::uint64_t seed) {
+    const fixture::picture p = indexed(width, height, 4, seed);
+    fixture::pchg_fields changes;
+    changes.start_line = 2;
+    changes.line_count = static_cast<std::uint16_t>(height - 2);
+    for (int y = 2; y < height; y += 2) {
+        fixture::line_changes line{y, {}};
+        const double light = 0.6 + 0.4 * y / height;
+        for (std::uint16_t reg = 0; reg < 16; ++reg) {
+            const fixture::colour& c = p.palette[reg];
+            line.changes.push_back({reg,
+                                    {static_cast<std::uint8_t>(std::min(255.0, c.red * light + 20)),
+                                     static_cast<std::uint8_t>(std::min(255.0, c.green * light)),
+                                     static_cast<std::uint8_t>(std::min(255.0, c.blue * light + 10))}});
+        }
+        changes.lines.push_back(line);
+    }
+    return fixture::ilbm_with(p, fixture::chunk("PCHG", fixture::pchg(changes)));
+}
+
+// Sliced HAM8: a 4 x 4 x 4 colour cube in the palette, entries 48-63 of each row
+// taken from that row's own colours by PCHG, and every pixel coded greedily as a
+// load of the nearest entry or a change of the component that helps most.
+inline fixture::bytes sliced_ham8_file(int width, int height, std::uint64_t seed) {
+    const std::vector<rgb> pixels = true_colour_pixels(width, height, seed);
+    fixture::picture p{static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), 8, {}, {}};
+    p.camg_mode = 0x800;
+    int entries[64][3];
+    for (int i = 0; i < 64; ++i) {
+        entries[i][0] = (i & 3) * 21;
+        entries[i][1] = (i >> 2 & 3) * 21;
+        entries[i][2] = (i >> 4 & 3) * 21;
+        p.palette.push_back({static_cast<std::uint8_t>(entries[i][0] * 255 / 63), static_cast<std::uint8_t>(entries[i][1] * 255 / 63),
+                             static_cast<std::uint8_t>(entries[i][2] * 255 / 63)});
+    }
+    auto error = [](const int a[3], const int b[3]) {
+        return (a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]);
+    };
+    fixture::pchg_fields changes;
+    changes.line_count = static_cast<std::uint16_t>(height);
+    changes.big = true;
+    p.values.resize(pixels.size());
+    for (int y = 0; y < height; ++y) {
+        const rgb* row = pixels.data() + std::size_t(y) * width;
+        fixture::line_changes line{y, {}};
+        for (int k = 0; k < 16; ++k) {
+            const rgb& c = row[(k * 2 + 1) * width / 32];
+            int* e = entries[48 + k];
+            e[0] = int(c.red) >> 2;
+            e[1] = int(c.green) >> 2;
+            e[2] = int(c.blue) >> 2;
+            line.changes.push_back({static_cast<std::uint16_t>(48 + k),
+                                    {static_cast<std::uint8_t>(e[0] << 2 | e[0] >> 4), static_cast<std::uint8_t>(e[1] << 2 | e[1] >> 4),
+                                     static_cast<std::uint8_t>(e[2] << 2 | e[2] >> 4)}});
+        }
+        changes.lines.push_back(line);
+        int held[3] = {0, 0, 0};
+        for (int x = 0; x < width; ++x) {
+            const rgb& c = row[x];
+            const int want[3] = {int(c.red) >> 2, int(c.green) >> 2, int(c.blue) >> 2};
+            // The cube's nearest entry, then the row's own ones.
+            int best = (std::min(3, (want[0] + 10) / 21)) | (std::min(3, (want[1] + 10) / 21)) << 2 |
+                       (std::min(3, (want[2] + 10) / 21)) << 4;
+            for (int k = 48; k < 64; ++k) {
+                if (error(entries[k], want) < error(entries[best], want)) {
+                    best = k;
+                }
+            }
+            int best_error = error(entries[best], want);
+            std::uint32_t code = static_cast<std::uint32_t>(best);
+            constexpr std::uint32_t control_for[3] = {2, 3, 1};  // red, green, blue
+            for (int component = 0; component < 3; ++component) {
+                int changed[3] = {held[0], held[1], held[2]};
+                changed[component] = want[component];
+                if (error(changed, want) < best_error) {
+                    best_error = error(changed, want);
+                    code = control_for[component] << 6 | static_cast<std::uint32_t>(want[component]);
+                }
+            }
+            if (code < 64) {
+                std::copy_n(entries[code], 3, held);
+            } else {
+                held[(code >> 6) == 2 ? 0 : (code >> 6) == 3 ? 1 : 2] = static_cast<int>(code & 63);
+            }
+            p.values[std::size_t(y) * width + x] = code;
+        }
+    }
+    return fixture::ilbm_with(p, fixture::chunk("PCHG", fixture::pchg(changes)));
+}
+
 // The stage-benchmark pictures, by name: the four ILBMs first, then one of every
 // other kind the converter reads.
 inline const std::vector<std::string>& standard_names() {
     static const std::vector<std::string> names = {
         "320x200x5",   "640x512ham6",  "1920x1080x8",  "4096x4096x24", "640x480pbm",  "320x256acbm", "320x200vdat",
         "640x480rgb8", "640x480rgbn",  "1024x768deep", "1024x768tvdc", "1024x768x32", "1024x768x48", "640x512anim",
+        "704x440pchg", "4096x4096ham8pchg",
     };
     return names;
 }
@@ -357,6 +451,8 @@ inline std::optional<fixture::bytes> standard_file(const std::string& name) {
     if (name == "1024x768x32") return fixture::ilbm_file(true_colour_alpha(1024, 768, 12));
     if (name == "1024x768x48") return wide_true_colour_file(1024, 768, 13);
     if (name == "640x512anim") return fixture::anim_file(indexed(640, 512, 5, 14));
+    if (name == "704x440pchg") return line_palette_file(704, 440, 15);
+    if (name == "4096x4096ham8pchg") return sliced_ham8_file(4096, 4096, 16);
     return std::nullopt;
 }
 

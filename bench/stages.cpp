@@ -29,7 +29,24 @@
 #include "png_output/png_output.hpp"
 #include "scenes.hpp"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
+
+#if defined(__GLIBC__)
+// glibc raises its mmap threshold when a mapped block is freed, so whether a
+// stage's buffers come back warm from the heap or fresh from the kernel would
+// depend on what the pictures' making happened to allocate first. Pin the state
+// a batch reaches after its first large picture: blocks up to 32 MiB from the
+// heap, fresh pages beyond.
+[[maybe_unused]] const bool allocator_pinned = [] {
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    return true;
+}();
+#endif
 
 // Everything a stage starts from, made once outside the timed loops. The
 // bit-plane stages need an ILBM or ACBM; the others take a picture of any kind.

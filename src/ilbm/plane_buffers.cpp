@@ -51,7 +51,13 @@ std::size_t plane_slot(const bitmap_header& header, std::size_t plane) {
 
 plane_buffers create_plane_buffers(const bitmap_header& header) {
     const std::size_t plane_size = header.row_bytes * header.height;
-    return plane_buffers(stored_plane_count(header), byte_buffer(plane_size));
+    // Each made zero in place: copying a zeroed prototype reads as much again.
+    plane_buffers planes;
+    planes.reserve(stored_plane_count(header));
+    for (std::size_t i = 0; i < stored_plane_count(header); ++i) {
+        planes.emplace_back(plane_size);
+    }
+    return planes;
 }
 
 bool decode_body(const chunk_index& index, const bitmap_header& header, plane_buffers& planes, console_log& log) {
