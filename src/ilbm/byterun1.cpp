@@ -27,6 +27,26 @@ unpack_counts unpack_byterun1_into(std::span<const std::uint8_t> source, std::sp
     return {out, in};
 }
 
+unpack_counts skip_byterun1(std::span<const std::uint8_t> source, std::size_t row_length) {
+    std::size_t in = 0;
+    std::size_t out = 0;
+    while (in < source.size() && out < row_length) {
+        const auto control = static_cast<std::int8_t>(source[in++]);
+        if (control >= 0) {
+            const std::size_t count = std::min({std::size_t(control) + 1, source.size() - in, row_length - out});
+            in += count;
+            out += count;
+        } else if (control != -128) {
+            if (in == source.size()) {
+                break;
+            }
+            ++in;
+            out += std::min(std::size_t(1 - control), row_length - out);
+        }
+    }
+    return {out, in};
+}
+
 unpack_result unpack_byterun1(const std::uint8_t* source, std::size_t source_length, std::size_t requested_length) {
     unpack_result result;
     result.bytes.assign(requested_length, 0);

@@ -20,4 +20,8 @@ struct unpack_result {
 // Never reads outside `source`, never writes outside `row`.
 unpack_counts unpack_byterun1_into(std::span<const std::uint8_t> source, std::span<std::uint8_t> row);
 
+// The counts unpack_byterun1_into gives for a row of `row_length`, without the
+// row: for the planes and mask rows a picture drops.
+unpack_counts skip_byterun1(std::span<const std::uint8_t> source, std::size_t row_length);
+
 unpack_result unpack_byterun1(const std::uint8_t* source, std::size_t source_length, std::size_t requested_length);

@@ -47,7 +47,7 @@ std::optional<rgb_image> decode_pbm(const picture_form& form, const picture_head
         return std::nullopt;
     }
 
-    const colour_lookup lookup = make_lookup(*colours);
+    const value_colours value_colour = make_value_colours(make_lookup(*colours), mode);
     const std::size_t width = bitmap.width;
     rgb_image picture{bitmap.width, bitmap.height, rgb_pixels(width * bitmap.height * 3)};
     // Every row is unpacked whole, its pad byte too, so a pad packed as a run of its own stays in its row.
@@ -69,7 +69,7 @@ std::optional<rgb_image> decode_pbm(const picture_form& form, const picture_head
             warn_ends_early("BODY", y, bitmap.height, "rows", log);
             complete = false;
         }
-        values_to_rgb(std::span(row).first(width), lookup, mode, picture.pixels.data() + y * width * 3);
+        values_to_rgb(std::span(row).first(width), value_colour, std::span(picture.pixels).subspan(y * width * 3));
     }
     return picture;
 }

@@ -47,39 +47,47 @@ std::uint32_t packed(const rgb_entry& c) {
     return std::uint32_t{c.red} | std::uint32_t{c.green} << 8 | std::uint32_t{c.blue} << 16;
 }
 
-// Every HAM value as a step on the colour held (packed 0x00BBGGRR): the bits it
-// keeps and the bits it sets, so that a row is coloured without a branch a pixel.
-// A load keeps nothing and sets a palette entry; a modify keeps two components.
-struct ham_steps {
-    std::array<std::uint32_t, 256> keep{};
-    std::array<std::uint32_t, 256> set{};
-    std::uint32_t border = 0;  // every row starts from entry 0
-};
-
-ham_steps make_ham_steps(display_mode mode, const colour_lookup& lookup) {
-    const unsigned data_bits = mode == display_mode::ham6 ? 4 : 6;
-    ham_steps steps;
-    for (unsigned value = 0; value < 256; ++value) {
-        const unsigned data = value & ((1U << data_bits) - 1);
-        const std::uint32_t scaled = scale_ham_data(mode, data);
-        switch (value >> data_bits) {
-            case 0: steps.set[value] = packed(lookup[data]); break;
-            case 1: steps.keep[value] = 0x00FFFF; steps.set[value] = scaled << 16; break;  // blue
-            case 2: steps.keep[value] = 0xFFFF00; steps.set[value] = scaled; break;        // red
-            default: steps.keep[value] = 0xFF00FF; steps.set[value] = scaled << 8; break;  // green
-        }
-    }
-    steps.border = packed(lookup[0]);
-    return steps;
-}
-
 void put(std::uint8_t*& out, std::uint32_t colour) {
     *out++ = static_cast<std::uint8_t>(colour);
     *out++ = static_cast<std::uint8_t>(colour >> 8);
     *out++ = static_cast<std::uint8_t>(colour >> 16);
 }
 
+// Stores a pixel as a whole word where a byte follows the pixel: the next pixel overwrites it.
+void store(std::uint8_t* out, std::uint32_t colour, bool room) {
+    if (room) {
+        std::memcpy(out, &colour, 4);
+    } else {
+        put(out, colour);
+    }
+}
+
 }  // namespace
+
+value_colours make_value_colours(const colour_lookup& lookup, display_mode mode) {
+    value_colours colours;
+    colours.mode = mode;
+    colours.border = packed(lookup[0]);
+    if (mode != display_mode::ham6 && mode != display_mode::ham8) {
+        for (std::size_t value = 0; value < 256; ++value) {
+            colours.set[value] = packed(lookup[value]);
+        }
+        return colours;
+    }
+    // A load keeps nothing and sets a palette entry; a modify keeps two components.
+    const unsigned data_bits = mode == display_mode::ham6 ? 4 : 6;
+    for (unsigned value = 0; value < 256; ++value) {
+        const unsigned data = value & ((1U << data_bits) - 1);
+        const std::uint32_t scaled = scale_ham_data(mode, data);
+        switch (value >> data_bits) {
+            case 0: colours.set[value] = packed(lookup[data]); break;
+            case 1: colours.keep[value] = 0x00FFFF; colours.set[value] = scaled << 16; break;  // blue
+            case 2: colours.keep[value] = 0xFFFF00; colours.set[value] = scaled; break;        // red
+            default: colours.keep[value] = 0xFF00FF; colours.set[value] = scaled << 8; break;  // green
+        }
+    }
+    return colours;
+}
 
 void halve_upper_entries(std::span<rgb_entry> colours) {
     for (std::size_t i = 32; i < colours.size() && i < 64; ++i) {
@@ -95,25 +103,23 @@ colour_lookup make_lookup(const palette& colours) {
     return lookup;
 }
 
-void values_to_rgb(std::span<const std::uint8_t> values, const colour_lookup& lookup, display_mode mode,
-                   std::uint8_t* out) {
-    if (mode == display_mode::ham6 || mode == display_mode::ham8) {
+void values_to_rgb(std::span<const std::uint8_t> values, const value_colours& colours, std::span<std::uint8_t> out) {
+    const std::size_t count = values.size();
+    const bool room = out.size() > 3 * count;
+    std::uint8_t* at = out.data();
+    if (colours.mode == display_mode::ham6 || colours.mode == display_mode::ham8) {
         // A value has as many bits as the picture has planes: HAM6's are 6.
-        const std::uint8_t value_mask = mode == display_mode::ham6 ? 0x3F : 0xFF;
-        const ham_steps steps = make_ham_steps(mode, lookup);
-        std::uint32_t held = steps.border;
-        for (const std::uint8_t value : values) {
-            const std::uint8_t v = value & value_mask;
-            held = (held & steps.keep[v]) | steps.set[v];
-            put(out, held);
+        const std::uint8_t value_mask = colours.mode == display_mode::ham6 ? 0x3F : 0xFF;
+        std::uint32_t held = colours.border;
+        for (std::size_t x = 0; x < count; ++x) {
+            const std::uint8_t v = values[x] & value_mask;
+            held = (held & colours.keep[v]) | colours.set[v];
+            store(at + 3 * x, held, room || x + 1 < count);
         }
         return;
     }
-    for (const std::uint8_t value : values) {
-        const rgb_entry& colour = lookup[value];
-        *out++ = colour.red;
-        *out++ = colour.green;
-        *out++ = colour.blue;
+    for (std::size_t x = 0; x < count; ++x) {
+        store(at + 3 * x, colours.set[values[x]], room || x + 1 < count);
     }
 }
 
@@ -128,7 +134,7 @@ rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& heade
     const bool true_colour = is_true_colour(header) && used_planes == 24;
     const bool ham = mode == display_mode::ham6 || mode == display_mode::ham8;
     const std::size_t index_planes = std::min<std::size_t>(used_planes, 8);
-    ham_steps steps = ham ? make_ham_steps(mode, lookup) : ham_steps{};
+    value_colours value_colour = make_value_colours(lookup, mode);
     for (std::size_t y = 0; y < header.height; ++y) {
         for (std::size_t j = 0; j < used_planes; ++j) {
             rows[j] = planes[j].data() + y * header.row_bytes;
@@ -136,12 +142,11 @@ rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& heade
         if (lines != nullptr && apply_line_palette(*lines, y, lookup)) {
             if (mode == display_mode::half_bright) {
                 halve_upper_entries(lookup);
-            } else if (ham) {
-                steps = make_ham_steps(mode, lookup);
             }
+            value_colour = make_value_colours(lookup, mode);
         }
         std::uint8_t* out = pixels.data() + y * width * 3;
-        std::uint32_t held = steps.border;
+        std::uint32_t held = value_colour.border;
         std::uint8_t* const end = pixels.data() + pixels.size();
         for (std::size_t x = 0; x < width; x += 8) {
             const std::size_t column = x / 8;
@@ -161,7 +166,7 @@ rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& heade
                     // A whole word a pixel: its fourth byte is overwritten by the next pixel.
                     for (std::size_t k = 0; k < count; ++k) {
                         const std::uint8_t v = byte_of(values, k);
-                        held = (held & steps.keep[v]) | steps.set[v];
+                        held = (held & value_colour.keep[v]) | value_colour.set[v];
                         std::memcpy(out, &held, 4);
                         out += 3;
                     }
@@ -169,16 +174,20 @@ rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& heade
                 }
                 for (std::size_t k = 0; k < count; ++k) {
                     const std::uint8_t v = byte_of(values, k);
-                    held = (held & steps.keep[v]) | steps.set[v];
+                    held = (held & value_colour.keep[v]) | value_colour.set[v];
                     put(out, held);
                 }
             } else {
                 const std::uint64_t indices = gather(rows.data(), 0, index_planes, column);
+                if (end - out > 24) {
+                    for (std::size_t k = 0; k < count; ++k) {
+                        std::memcpy(out, &value_colour.set[byte_of(indices, k)], 4);
+                        out += 3;
+                    }
+                    continue;
+                }
                 for (std::size_t k = 0; k < count; ++k) {
-                    const rgb_entry& colour = lookup[byte_of(indices, k)];
-                    *out++ = colour.red;
-                    *out++ = colour.green;
-                    *out++ = colour.blue;
+                    put(out, value_colour.set[byte_of(indices, k)]);
                 }
             }
         }

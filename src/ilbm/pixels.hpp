@@ -15,9 +15,21 @@
 using colour_lookup = std::array<rgb_entry, 256>;
 colour_lookup make_lookup(const palette& colours);
 
-// One row of pixel values (a palette index each, or HAM codes) to RGB at `out`.
-void values_to_rgb(std::span<const std::uint8_t> values, const colour_lookup& lookup, display_mode mode,
-                   std::uint8_t* out);
+// What each 8-bit pixel value becomes, packed 0x00BBGGRR: a palette entry's
+// colour, or a hold-and-modify step on the colour held (the bits it keeps and
+// the bits it sets, so that a row is coloured without a branch a pixel).
+struct value_colours {
+    display_mode mode = display_mode::indexed;
+    std::array<std::uint32_t, 256> keep{};
+    std::array<std::uint32_t, 256> set{};
+    std::uint32_t border = 0;  // a HAM row starts from entry 0
+};
+
+value_colours make_value_colours(const colour_lookup& lookup, display_mode mode);
+
+// One row of pixel values (palette indices, or HAM codes) to RGB at the start of
+// `out`, which runs to the end of the picture's pixels.
+void values_to_rgb(std::span<const std::uint8_t> values, const value_colours& colours, std::span<std::uint8_t> out);
 
 // True colour (planes 0-7 red, 8-15 green, 16-23 blue, least significant bit
 // first, as plane_slot keeps them) when the header says so and 24 planes are

@@ -16,6 +16,11 @@ unpack_counts copy_raw_row(std::span<const std::uint8_t> rest, std::span<std::ui
     return {count, count};
 }
 
+unpack_counts skip_raw_row(std::span<const std::uint8_t> rest, std::size_t row_length) {
+    const std::size_t count = std::min(rest.size(), row_length);
+    return {count, count};
+}
+
 // A truncated body warns for every row and plane left: keep each warning cheap.
 void warn_empty_row(std::size_t y, std::size_t plane, console_log& log) {
     std::string text = "[WARN] Row ";
@@ -66,8 +71,7 @@ bool decode_body(const chunk_index& index, const bitmap_header& header, plane_bu
         return false;
     }
     std::span<const std::uint8_t> rest(body.data, body.size);
-    // Rows of planes that reach no pixel, and mask rows, are decoded here and dropped.
-    std::vector<std::uint8_t> unused_row(header.row_bytes);
+    // Rows of planes that reach no pixel, and mask rows, are only stepped over.
     const std::size_t rows_per_line = body_plane_count(header);
     std::vector<std::size_t> slots(rows_per_line);
     for (std::size_t plane = 0; plane < rows_per_line; ++plane) {
@@ -79,12 +83,15 @@ bool decode_body(const chunk_index& index, const bitmap_header& header, plane_bu
             return false;
         }
         for (std::size_t plane = 0; plane < rows_per_line; ++plane) {
-            const std::span<std::uint8_t> row =
-                slots[plane] < planes.size()
-                    ? std::span(planes[slots[plane]]).subspan(y * header.row_bytes, header.row_bytes)
-                    : std::span(unused_row);
-            const unpack_counts counts = header.compression == uncompressed ? copy_raw_row(rest, row)
-                                                                            : unpack_byterun1_into(rest, row);
+            unpack_counts counts;
+            if (slots[plane] < planes.size()) {
+                const std::span<std::uint8_t> row =
+                    std::span(planes[slots[plane]]).subspan(y * header.row_bytes, header.row_bytes);
+                counts = header.compression == uncompressed ? copy_raw_row(rest, row) : unpack_byterun1_into(rest, row);
+            } else {
+                counts = header.compression == uncompressed ? skip_raw_row(rest, header.row_bytes)
+                                                            : skip_byterun1(rest, header.row_bytes);
+            }
             if (counts.produced == 0) {
                 warn_empty_row(y, plane, log);
             }

@@ -156,4 +156,22 @@ TEST(byterun1, DecodesWhatAStandardEncoderWrote) {
     }
 }
 
+// Stepping over a dropped row must leave the body where decoding it would: the
+// same counts on any bytes, cut literals, cut runs and no-ops included.
+TEST(byterun1, SkippingCountsAsDecodingDoes) {
+    std::mt19937 random(1987);
+    for (int round = 0; round < 2000; ++round) {
+        bytes source(random() % 40);
+        for (std::uint8_t& b : source) {
+            const unsigned pick = random() % 8;
+            b = static_cast<std::uint8_t>(pick == 0 ? 0x80 : pick < 3 ? 0x81 + random() % 127 : random());
+        }
+        const std::size_t length = random() % 60;
+        const unpack_result decoded = unpack_byterun1(source.data(), source.size(), length);
+        const unpack_counts skipped = skip_byterun1(source, length);
+        ASSERT_EQ(skipped.produced, decoded.produced) << "round " << round;
+        ASSERT_EQ(skipped.consumed, decoded.consumed) << "round " << round;
+    }
+}
+
 }  // namespace
