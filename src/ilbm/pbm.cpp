@@ -47,7 +47,8 @@ std::optional<rgb_image> decode_pbm(const picture_form& form, const picture_head
         return std::nullopt;
     }
 
-    const value_colours value_colour = make_value_colours(make_lookup(*colours), mode);
+    value_colours value_colour;
+    make_value_colours(make_lookup(*colours), mode, 256, value_colour);
     const std::size_t width = bitmap.width;
     rgb_image picture{bitmap.width, bitmap.height, rgb_pixels(width * bitmap.height * 3)};
     // Every row is unpacked whole, its pad byte too, so a pad packed as a run of its own stays in its row.

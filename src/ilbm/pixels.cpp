@@ -47,6 +47,11 @@ std::uint32_t packed(const rgb_entry& c) {
     return std::uint32_t{c.red} | std::uint32_t{c.green} << 8 | std::uint32_t{c.blue} << 16;
 }
 
+// One hold-and-modify step: one load for what is kept and what is set.
+std::uint32_t step(std::uint32_t held, std::uint64_t ham_step) {
+    return (held & static_cast<std::uint32_t>(ham_step >> 32)) | static_cast<std::uint32_t>(ham_step);
+}
+
 void put(std::uint8_t*& out, std::uint32_t colour) {
     *out++ = static_cast<std::uint8_t>(colour);
     *out++ = static_cast<std::uint8_t>(colour >> 8);
@@ -64,29 +69,29 @@ void store(std::uint8_t* out, std::uint32_t colour, bool room) {
 
 }  // namespace
 
-value_colours make_value_colours(const colour_lookup& lookup, display_mode mode) {
-    value_colours colours;
+void make_value_colours(const colour_lookup& lookup, display_mode mode, std::size_t value_count,
+                        value_colours& colours) {
     colours.mode = mode;
     colours.border = packed(lookup[0]);
+    const std::size_t count = std::min<std::size_t>(value_count, 256);
     if (mode != display_mode::ham6 && mode != display_mode::ham8) {
-        for (std::size_t value = 0; value < 256; ++value) {
+        for (std::size_t value = 0; value < count; ++value) {
             colours.set[value] = packed(lookup[value]);
         }
-        return colours;
+        return;
     }
     // A load keeps nothing and sets a palette entry; a modify keeps two components.
     const unsigned data_bits = mode == display_mode::ham6 ? 4 : 6;
-    for (unsigned value = 0; value < 256; ++value) {
+    for (unsigned value = 0; value < count; ++value) {
         const unsigned data = value & ((1U << data_bits) - 1);
         const std::uint32_t scaled = scale_ham_data(mode, data);
         switch (value >> data_bits) {
-            case 0: colours.set[value] = packed(lookup[data]); break;
-            case 1: colours.keep[value] = 0x00FFFF; colours.set[value] = scaled << 16; break;  // blue
-            case 2: colours.keep[value] = 0xFFFF00; colours.set[value] = scaled; break;        // red
-            default: colours.keep[value] = 0xFF00FF; colours.set[value] = scaled << 8; break;  // green
+            case 0: colours.ham_step[value] = packed(lookup[data]); break;
+            case 1: colours.ham_step[value] = std::uint64_t{0x00FFFF} << 32 | scaled << 16; break;  // blue
+            case 2: colours.ham_step[value] = std::uint64_t{0xFFFF00} << 32 | scaled; break;        // red
+            default: colours.ham_step[value] = std::uint64_t{0xFF00FF} << 32 | scaled << 8; break;  // green
         }
     }
-    return colours;
 }
 
 void halve_upper_entries(std::span<rgb_entry> colours) {
@@ -113,7 +118,7 @@ void values_to_rgb(std::span<const std::uint8_t> values, const value_colours& co
         std::uint32_t held = colours.border;
         for (std::size_t x = 0; x < count; ++x) {
             const std::uint8_t v = values[x] & value_mask;
-            held = (held & colours.keep[v]) | colours.set[v];
+            held = step(held, colours.ham_step[v]);
             store(at + 3 * x, held, room || x + 1 < count);
         }
         return;
@@ -134,7 +139,10 @@ rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& heade
     const bool true_colour = is_true_colour(header) && used_planes == 24;
     const bool ham = mode == display_mode::ham6 || mode == display_mode::ham8;
     const std::size_t index_planes = std::min<std::size_t>(used_planes, 8);
-    value_colours value_colour = make_value_colours(lookup, mode);
+    // Planes 0-7 form the values: the rest of the table is never read.
+    const std::size_t value_count = std::size_t{1} << index_planes;
+    value_colours value_colour;
+    make_value_colours(lookup, mode, value_count, value_colour);
     for (std::size_t y = 0; y < header.height; ++y) {
         for (std::size_t j = 0; j < used_planes; ++j) {
             rows[j] = planes[j].data() + y * header.row_bytes;
@@ -143,7 +151,7 @@ rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& heade
             if (mode == display_mode::half_bright) {
                 halve_upper_entries(lookup);
             }
-            value_colour = make_value_colours(lookup, mode);
+            make_value_colours(lookup, mode, value_count, value_colour);
         }
         std::uint8_t* out = pixels.data() + y * width * 3;
         std::uint32_t held = value_colour.border;
@@ -166,7 +174,7 @@ rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& heade
                     // A whole word a pixel: its fourth byte is overwritten by the next pixel.
                     for (std::size_t k = 0; k < count; ++k) {
                         const std::uint8_t v = byte_of(values, k);
-                        held = (held & value_colour.keep[v]) | value_colour.set[v];
+                        held = step(held, value_colour.ham_step[v]);
                         std::memcpy(out, &held, 4);
                         out += 3;
                     }
@@ -174,7 +182,7 @@ rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& heade
                 }
                 for (std::size_t k = 0; k < count; ++k) {
                     const std::uint8_t v = byte_of(values, k);
-                    held = (held & value_colour.keep[v]) | value_colour.set[v];
+                    held = step(held, value_colour.ham_step[v]);
                     put(out, held);
                 }
             } else {

@@ -20,12 +20,14 @@ colour_lookup make_lookup(const palette& colours);
 // the bits it sets, so that a row is coloured without a branch a pixel).
 struct value_colours {
     display_mode mode = display_mode::indexed;
-    std::array<std::uint32_t, 256> keep{};
-    std::array<std::uint32_t, 256> set{};
+    std::array<std::uint32_t, 256> set{};        // an index's colour
+    std::array<std::uint64_t, 256> ham_step{};   // a HAM code's: the bits kept above, those set below
     std::uint32_t border = 0;  // a HAM row starts from entry 0
 };
 
-value_colours make_value_colours(const colour_lookup& lookup, display_mode mode);
+// Only the first `value_count` values are made: a picture of n planes has 2^n.
+void make_value_colours(const colour_lookup& lookup, display_mode mode, std::size_t value_count,
+                        value_colours& colours);
 
 // One row of pixel values (palette indices, or HAM codes) to RGB at the start of
 // `out`, which runs to the end of the picture's pixels.
