@@ -4,14 +4,22 @@
 #include <cstring>
 
 unpack_counts unpack_byterun1_into(std::span<const std::uint8_t> source, std::span<std::uint8_t> row) {
+    constexpr std::size_t block = 16;
     std::size_t in = 0;
     std::size_t out = 0;
+    std::size_t written = 0;  // bytes past `out` written ahead of time
     while (in < source.size() && out < row.size()) {
         const auto control = static_cast<std::int8_t>(source[in++]);
         if (control >= 0) {
             // A literal cut short by the row leaves its remaining bytes for the next call.
             const std::size_t count = std::min({std::size_t(control) + 1, source.size() - in, row.size() - out});
-            std::memcpy(row.data() + out, source.data() + in, count);
+            // Most literals and runs are a few bytes: a whole block at once beats a call, where there is room.
+            if (count <= block && row.size() - out >= block && source.size() - in >= block) {
+                std::memcpy(row.data() + out, source.data() + in, block);
+                written = std::max(written, out + block);
+            } else {
+                std::memcpy(row.data() + out, source.data() + in, count);
+            }
             in += count;
             out += count;
         } else if (control != -128) {
@@ -20,9 +28,18 @@ unpack_counts unpack_byterun1_into(std::span<const std::uint8_t> source, std::sp
             }
             const std::uint8_t value = source[in++];
             const std::size_t count = std::min(std::size_t(1 - control), row.size() - out);
-            std::memset(row.data() + out, value, count);
+            if (count <= block && row.size() - out >= block) {
+                std::memset(row.data() + out, value, block);
+                written = std::max(written, out + block);
+            } else {
+                std::memset(row.data() + out, value, count);
+            }
             out += count;
         }
+    }
+    // What was written ahead of a row the source left short is taken back.
+    if (written > out) {
+        std::memset(row.data() + out, 0, written - out);
     }
     return {out, in};
 }

@@ -16,8 +16,9 @@ struct unpack_result {
     std::vector<std::uint8_t> bytes;  // the requested length; zeros from `produced` on
 };
 
-// Decodes into `row` (its whole length is requested); bytes past `produced` are left untouched.
-// Never reads outside `source`, never writes outside `row`.
+// Decodes into `row` (its whole length is requested), which must come as zeros:
+// bytes past `produced` are zeros still. Never reads outside `source`, never
+// writes outside `row`.
 unpack_counts unpack_byterun1_into(std::span<const std::uint8_t> source, std::span<std::uint8_t> row);
 
 // The counts unpack_byterun1_into gives for a row of `row_length`, without the

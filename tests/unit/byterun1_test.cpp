@@ -174,4 +174,67 @@ TEST(byterun1, SkippingCountsAsDecodingDoes) {
     }
 }
 
+// The rules byte by byte, with none of the decoder's shortcuts.
+unpack_result reference_unpack(const bytes& source, std::size_t length) {
+    unpack_result r;
+    r.bytes.assign(length, 0);
+    std::size_t in = 0;
+    while (in < source.size() && r.produced < length) {
+        const auto control = static_cast<std::int8_t>(source[in++]);
+        if (control >= 0) {
+            for (int i = 0; i <= control && in < source.size() && r.produced < length; ++i) {
+                r.bytes[r.produced++] = source[in++];
+            }
+        } else if (control != -128) {
+            if (in == source.size()) {
+                break;
+            }
+            const std::uint8_t value = source[in++];
+            for (int i = 0; i < 1 - control && r.produced < length; ++i) {
+                r.bytes[r.produced++] = value;
+            }
+        }
+    }
+    r.consumed = in;
+    return r;
+}
+
+// Short literals and runs are written a block at a time; a row the source leaves
+// short must still end in zeros, however its last bytes came.
+TEST(byterun1, MatchesTheRulesByteByByteOnAnyBytes) {
+    std::mt19937 random(2026);
+    for (int round = 0; round < 5000; ++round) {
+        bytes source(random() % 80);
+        for (std::uint8_t& b : source) {
+            const unsigned pick = random() % 6;
+            b = static_cast<std::uint8_t>(pick == 0 ? 0x80 : pick == 1 ? random() % 4 : pick == 2 ? 0xFC + random() % 4 : random());
+        }
+        const std::size_t length = random() % 70;
+        const unpack_result decoded = unpack_byterun1(source.data(), source.size(), length);
+        const unpack_result expected = reference_unpack(source, length);
+        ASSERT_EQ(decoded.produced, expected.produced) << "round " << round;
+        ASSERT_EQ(decoded.consumed, expected.consumed) << "round " << round;
+        ASSERT_EQ(decoded.bytes, expected.bytes) << "round " << round;
+    }
+}
+
+TEST(byterun1, BytesWrittenAheadOfAShortRowAreTakenBack) {
+    // A literal of one byte with 15 no-ops after it, and a run of two that ends the source.
+    bytes literal = {0x00, 0x41};
+    literal.insert(literal.end(), 15, 0x80);
+    const unpack_result first = unpack_byterun1(literal.data(), literal.size(), 32);
+    EXPECT_EQ(first.produced, 1U);
+    EXPECT_EQ(first.consumed, 17U);
+    bytes expected(32, 0);
+    expected[0] = 0x41;
+    EXPECT_EQ(first.bytes, expected);
+
+    const bytes run = {0xFF, 0x07};
+    const unpack_result second = unpack_byterun1(run.data(), run.size(), 32);
+    EXPECT_EQ(second.produced, 2U);
+    expected.assign(32, 0);
+    expected[0] = expected[1] = 0x07;
+    EXPECT_EQ(second.bytes, expected);
+}
+
 }  // namespace
