@@ -13,10 +13,13 @@ unpack_counts unpack_byterun1_into(std::span<const std::uint8_t> source, std::sp
         if (control >= 0) {
             // A literal cut short by the row leaves its remaining bytes for the next call.
             const std::size_t count = std::min({std::size_t(control) + 1, source.size() - in, row.size() - out});
-            // Most literals and runs are a few bytes: a whole block at once beats a call, where there is room.
-            if (count <= block && row.size() - out >= block && source.size() - in >= block) {
-                std::memcpy(row.data() + out, source.data() + in, block);
-                written = std::max(written, out + block);
+            // Whole blocks beat a call of any length, where the row and the source have the room.
+            const std::size_t blocks = (count + block - 1) / block * block;
+            if (row.size() - out >= blocks && source.size() - in >= blocks) {
+                for (std::size_t k = 0; k < blocks; k += block) {
+                    std::memcpy(row.data() + out + k, source.data() + in + k, block);
+                }
+                written = std::max(written, out + blocks);
             } else {
                 std::memcpy(row.data() + out, source.data() + in, count);
             }
@@ -28,9 +31,12 @@ unpack_counts unpack_byterun1_into(std::span<const std::uint8_t> source, std::sp
             }
             const std::uint8_t value = source[in++];
             const std::size_t count = std::min(std::size_t(1 - control), row.size() - out);
-            if (count <= block && row.size() - out >= block) {
-                std::memset(row.data() + out, value, block);
-                written = std::max(written, out + block);
+            const std::size_t blocks = (count + block - 1) / block * block;
+            if (row.size() - out >= blocks) {
+                for (std::size_t k = 0; k < blocks; k += block) {
+                    std::memset(row.data() + out + k, value, block);
+                }
+                written = std::max(written, out + blocks);
             } else {
                 std::memset(row.data() + out, value, count);
             }
