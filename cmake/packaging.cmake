@@ -49,7 +49,7 @@ PNG, on every CPU of the machine. It reads:
  - PBM (DPaint's PC chunky pictures), ACBM, the first frame of an ANIM;
  - the pictures inside LIST and CAT, with the defaults of PROP applied;
  - RGBN and RGB8 (Impulse), DEEP and TVPP (TVPaint);
- - per-line palettes: PCHG, SHAM and CTBL.
+ - per-line palettes: PCHG, SHAM, CTBL and the Atari ST's RAST.
 The manual page vexlora(1) tells the details.
 ]] CPACK_PACKAGE_DESCRIPTION)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
