@@ -35,6 +35,20 @@ std::uint8_t byte_of(std::uint64_t bits, std::size_t pixel) {
     return static_cast<std::uint8_t>(bits >> (8 * pixel));
 }
 
+// One channel of a true-colour row, from its 8 planes into every third byte. A
+// channel at a time keeps its rows' pointers in registers.
+void channel_row(const std::uint8_t* const* planes, std::size_t width, std::uint8_t* out) {
+    const std::array<const std::uint8_t*, 8> rows = {planes[0], planes[1], planes[2], planes[3],
+                                                     planes[4], planes[5], planes[6], planes[7]};
+    for (std::size_t x = 0; x < width; x += 8) {
+        const std::uint64_t bits = gather(rows.data(), 0, 8, x / 8);
+        const std::size_t count = std::min<std::size_t>(8, width - x);
+        for (std::size_t k = 0; k < count; ++k) {
+            out[3 * (x + k)] = byte_of(bits, k);
+        }
+    }
+}
+
 // Both scalings reach 255 at the largest data value.
 std::uint8_t scale_ham_data(display_mode mode, unsigned data) {
     if (mode == display_mode::ham6) {
@@ -154,21 +168,18 @@ rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& heade
             make_value_colours(lookup, mode, value_count, value_colour);
         }
         std::uint8_t* out = pixels.data() + y * width * 3;
+        if (true_colour) {
+            channel_row(rows.data(), width, out);
+            channel_row(rows.data() + 8, width, out + 1);
+            channel_row(rows.data() + 16, width, out + 2);
+            continue;
+        }
         std::uint32_t held = value_colour.border;
         std::uint8_t* const end = pixels.data() + pixels.size();
         for (std::size_t x = 0; x < width; x += 8) {
             const std::size_t column = x / 8;
             const std::size_t count = std::min<std::size_t>(8, width - x);
-            if (true_colour) {
-                const std::uint64_t red = gather(rows.data(), 0, 8, column);
-                const std::uint64_t green = gather(rows.data(), 8, 8, column);
-                const std::uint64_t blue = gather(rows.data(), 16, 8, column);
-                for (std::size_t k = 0; k < count; ++k) {
-                    *out++ = byte_of(red, k);
-                    *out++ = byte_of(green, k);
-                    *out++ = byte_of(blue, k);
-                }
-            } else if (ham) {
+            if (ham) {
                 const std::uint64_t values = gather(rows.data(), 0, index_planes, column);
                 if (end - out > 24) {
                     // A whole word a pixel: its fourth byte is overwritten by the next pixel.
