@@ -22,11 +22,24 @@ constexpr std::array<std::uint64_t, 256> make_spread_table() {
 
 constexpr std::array<std::uint64_t, 256> spread = make_spread_table();
 
+// The spread table shifted for each plane of a byte: plane j's bits land on bit j.
+constexpr std::array<std::array<std::uint64_t, 256>, 8> make_plane_spreads() {
+    std::array<std::array<std::uint64_t, 256>, 8> tables{};
+    for (std::size_t j = 0; j < 8; ++j) {
+        for (std::size_t value = 0; value < 256; ++value) {
+            tables[j][value] = spread[value] << j;
+        }
+    }
+    return tables;
+}
+
+constexpr std::array<std::array<std::uint64_t, 256>, 8> plane_spread = make_plane_spreads();
+
 // Bit j of byte k of the result is plane (first + j)'s bit for pixel k of this column byte.
 std::uint64_t gather(const std::uint8_t* const* rows, std::size_t first, std::size_t count, std::size_t column) {
     std::uint64_t bits = 0;
     for (std::size_t j = 0; j < count; ++j) {
-        bits |= spread[rows[first + j][column]] << j;
+        bits |= plane_spread[j][rows[first + j][column]];
     }
     return bits;
 }
