@@ -182,6 +182,9 @@ rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& heade
         }
         std::uint8_t* out = pixels.data() + y * width * 3;
         if (true_colour) {
+            if (width == 0) {
+                continue; // an empty buffer: no pointer to step through
+            }
             channel_row(rows.data(), width, out);
             channel_row(rows.data() + 8, width, out + 1);
             channel_row(rows.data() + 16, width, out + 2);
