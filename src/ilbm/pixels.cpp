@@ -4,6 +4,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Spreads the 8 bits of a plane byte over 8 bytes, leftmost pixel (the most
@@ -48,12 +52,76 @@ std::uint8_t byte_of(std::uint64_t bits, std::size_t pixel) {
     return static_cast<std::uint8_t>(bits >> (8 * pixel));
 }
 
+#if defined(__SSE2__)
+// NOLINTBEGIN(portability-simd-intrinsics): SSE2 is part of every x86-64; others take the loop below.
+// Bytes 0-7 are planes 0-7 of one column byte, bytes 8-15 of the next. The top
+// bit of every byte is a pixel's bit: movemask reads out two pixels' values,
+// and a shift moves every byte on to its next pixel (what crosses from a byte
+// below reaches no top bit in 8 steps).
+void pair_of_columns(__m128i pair, std::uint8_t* out) {
+    for (std::size_t k = 0; k < 8; ++k) {
+        const auto bits = static_cast<unsigned>(_mm_movemask_epi8(pair));
+        out[3 * k] = static_cast<std::uint8_t>(bits);
+        out[3 * (k + 8)] = static_cast<std::uint8_t>(bits >> 8);
+        pair = _mm_slli_epi64(pair, 1);
+    }
+}
+// NOLINTEND(portability-simd-intrinsics)
+#endif
+
 // One channel of a true-colour row, from its 8 planes into every third byte. A
 // channel at a time keeps its rows' pointers in registers.
 void channel_row(const std::uint8_t* const* planes, std::size_t width, std::uint8_t* out) {
     const std::array<const std::uint8_t*, 8> rows = {planes[0], planes[1], planes[2], planes[3],
                                                      planes[4], planes[5], planes[6], planes[7]};
-    for (std::size_t x = 0; x < width; x += 8) {
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    // NOLINTBEGIN(portability-simd-intrinsics)
+    // 128 pixels a step: the 16 bytes of each plane transposed so that each column's
+    // 8 plane bytes sit together, two columns a register.
+    for (; x + 128 <= width; x += 128) {
+        const std::size_t column = x / 8;
+        const auto load = [&](std::size_t j) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[j] + column));
+        };
+        const __m128i v0 = load(0);
+        const __m128i v1 = load(1);
+        const __m128i v2 = load(2);
+        const __m128i v3 = load(3);
+        const __m128i v4 = load(4);
+        const __m128i v5 = load(5);
+        const __m128i v6 = load(6);
+        const __m128i v7 = load(7);
+        const __m128i a0 = _mm_unpacklo_epi8(v0, v1);
+        const __m128i a1 = _mm_unpackhi_epi8(v0, v1);
+        const __m128i a2 = _mm_unpacklo_epi8(v2, v3);
+        const __m128i a3 = _mm_unpackhi_epi8(v2, v3);
+        const __m128i a4 = _mm_unpacklo_epi8(v4, v5);
+        const __m128i a5 = _mm_unpackhi_epi8(v4, v5);
+        const __m128i a6 = _mm_unpacklo_epi8(v6, v7);
+        const __m128i a7 = _mm_unpackhi_epi8(v6, v7);
+        const __m128i b0 = _mm_unpacklo_epi16(a0, a2);
+        const __m128i b1 = _mm_unpackhi_epi16(a0, a2);
+        const __m128i b2 = _mm_unpacklo_epi16(a1, a3);
+        const __m128i b3 = _mm_unpackhi_epi16(a1, a3);
+        const __m128i b4 = _mm_unpacklo_epi16(a4, a6);
+        const __m128i b5 = _mm_unpackhi_epi16(a4, a6);
+        const __m128i b6 = _mm_unpacklo_epi16(a5, a7);
+        const __m128i b7 = _mm_unpackhi_epi16(a5, a7);
+        std::uint8_t* at = out + 3 * x;
+        constexpr std::size_t pair_bytes = std::size_t{3} * 16;
+        pair_of_columns(_mm_unpacklo_epi32(b0, b4), at);
+        pair_of_columns(_mm_unpackhi_epi32(b0, b4), at + pair_bytes);
+        pair_of_columns(_mm_unpacklo_epi32(b1, b5), at + 2 * pair_bytes);
+        pair_of_columns(_mm_unpackhi_epi32(b1, b5), at + 3 * pair_bytes);
+        pair_of_columns(_mm_unpacklo_epi32(b2, b6), at + 4 * pair_bytes);
+        pair_of_columns(_mm_unpackhi_epi32(b2, b6), at + 5 * pair_bytes);
+        pair_of_columns(_mm_unpacklo_epi32(b3, b7), at + 6 * pair_bytes);
+        pair_of_columns(_mm_unpackhi_epi32(b3, b7), at + 7 * pair_bytes);
+    }
+    // NOLINTEND(portability-simd-intrinsics)
+#endif
+    for (; x < width; x += 8) {
         const std::uint64_t bits = gather(rows.data(), 0, 8, x / 8);
         const std::size_t count = std::min<std::size_t>(8, width - x);
         for (std::size_t k = 0; k < count; ++k) {

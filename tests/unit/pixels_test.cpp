@@ -416,7 +416,8 @@ TEST(planes_to_rgb, MatchesABitByBitReferenceOnRandomPlanes) {
             buffer_counts.push_back(all_planes);
         }
         for (const std::size_t buffers : buffer_counts) {
-            for (const std::uint16_t width : {1, 7, 8, 9, 33, 101}) {
+            // 128 and past: the true-colour path's wide steps, and its tail.
+            for (const std::uint16_t width : {1, 7, 8, 9, 33, 101, 128, 257}) {
                 for (const std::uint16_t height : {1, 2, 5}) {
                     const bitmap_header header = make_header(width, height, plane_count);
                     plane_buffers planes(buffers, byte_buffer(header.row_bytes * height));
