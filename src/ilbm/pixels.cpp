@@ -39,11 +39,11 @@ constexpr std::array<std::array<std::uint64_t, 256>, 8> make_plane_spreads() {
 
 constexpr std::array<std::array<std::uint64_t, 256>, 8> plane_spread = make_plane_spreads();
 
-// Bit j of byte k of the result is plane (first + j)'s bit for pixel k of this column byte.
-std::uint64_t gather(const std::uint8_t* const* rows, std::size_t first, std::size_t count, std::size_t column) {
+// Bit j of byte k of the result is plane j's bit for pixel k of this column byte.
+std::uint64_t gather(const std::uint8_t* const* rows, std::size_t count, std::size_t column) {
     std::uint64_t bits = 0;
     for (std::size_t j = 0; j < count; ++j) {
-        bits |= plane_spread[j][rows[first + j][column]];
+        bits |= plane_spread[j][rows[j][column]];
     }
     return bits;
 }
@@ -69,9 +69,9 @@ void pair_of_columns(__m128i pair, std::uint8_t* out) {
 // NOLINTEND(portability-simd-intrinsics)
 #endif
 
-// One channel of a true-colour row, from its 8 planes into every third byte. A
-// channel at a time keeps its rows' pointers in registers.
-void channel_row(const std::uint8_t* const* planes, std::size_t width, std::uint8_t* out) {
+// One channel of a true-colour row, from its 8 planes into every third byte of
+// the row, from byte `channel` on. A channel at a time keeps its rows' pointers in registers.
+void channel_row(const std::uint8_t* const* planes, std::size_t width, std::uint8_t* out, std::size_t channel) {
     const std::array<const std::uint8_t*, 8> rows = {planes[0], planes[1], planes[2], planes[3],
                                                      planes[4], planes[5], planes[6], planes[7]};
     std::size_t x = 0;
@@ -108,7 +108,7 @@ void channel_row(const std::uint8_t* const* planes, std::size_t width, std::uint
         const __m128i b5 = _mm_unpackhi_epi16(a4, a6);
         const __m128i b6 = _mm_unpacklo_epi16(a5, a7);
         const __m128i b7 = _mm_unpackhi_epi16(a5, a7);
-        std::uint8_t* at = out + 3 * x;
+        std::uint8_t* at = out + 3 * x + channel;
         constexpr std::size_t pair_bytes = std::size_t{3} * 16;
         pair_of_columns(_mm_unpacklo_epi32(b0, b4), at);
         pair_of_columns(_mm_unpackhi_epi32(b0, b4), at + pair_bytes);
@@ -122,10 +122,10 @@ void channel_row(const std::uint8_t* const* planes, std::size_t width, std::uint
     // NOLINTEND(portability-simd-intrinsics)
 #endif
     for (; x < width; x += 8) {
-        const std::uint64_t bits = gather(rows.data(), 0, 8, x / 8);
+        const std::uint64_t bits = gather(rows.data(), 8, x / 8);
         const std::size_t count = std::min<std::size_t>(8, width - x);
         for (std::size_t k = 0; k < count; ++k) {
-            out[3 * (x + k)] = byte_of(bits, k);
+            out[3 * (x + k) + channel] = byte_of(bits, k);
         }
     }
 }
@@ -250,12 +250,10 @@ rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& heade
         }
         std::uint8_t* out = pixels.data() + y * width * 3;
         if (true_colour) {
-            if (width == 0) {
-                continue; // an empty buffer: no pointer to step through
-            }
-            channel_row(rows.data(), width, out);
-            channel_row(rows.data() + 8, width, out + 1);
-            channel_row(rows.data() + 16, width, out + 2);
+            // The channel goes in as an offset: a row of width 0 has no byte to point at.
+            channel_row(rows.data(), width, out, 0);
+            channel_row(rows.data() + 8, width, out, 1);
+            channel_row(rows.data() + 16, width, out, 2);
             continue;
         }
         std::uint32_t held = value_colour.border;
@@ -264,7 +262,7 @@ rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& heade
             const std::size_t column = x / 8;
             const std::size_t count = std::min<std::size_t>(8, width - x);
             if (ham) {
-                const std::uint64_t values = gather(rows.data(), 0, index_planes, column);
+                const std::uint64_t values = gather(rows.data(), index_planes, column);
                 if (end - out > 24) {
                     // A whole word a pixel: its fourth byte is overwritten by the next pixel.
                     for (std::size_t k = 0; k < count; ++k) {
@@ -281,7 +279,7 @@ rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& heade
                     put(out, held);
                 }
             } else {
-                const std::uint64_t indices = gather(rows.data(), 0, index_planes, column);
+                const std::uint64_t indices = gather(rows.data(), index_planes, column);
                 if (end - out > 24) {
                     for (std::size_t k = 0; k < count; ++k) {
                         std::memcpy(out, &value_colour.set[byte_of(indices, k)], 4);
