@@ -18,7 +18,8 @@
 #include "convert/prepare_picture.hpp"
 #include "iff/chunk_index.hpp"
 #include "iff/picture_form.hpp"
-#include "ilbm/acbm.hpp"
+#include "kinds/acbm.hpp"
+#include "kinds/picture_kinds.hpp"
 #include "ilbm/bitmap_header.hpp"
 #include "ilbm/byterun1.hpp"
 #include "ilbm/display_mode.hpp"
@@ -53,7 +54,7 @@ namespace {
 struct prepared_picture {
     fixture::bytes file;
     rgb_image picture;
-    std::string type;  // of the picture's FORM
+    fourcc type = 0;  // of the picture's FORM
     bool bit_planes = false;
     chunk_index index;
     bitmap_header header;
@@ -82,34 +83,35 @@ prepared_picture& prepared(picture_slot& slot) {
     }
     auto p = std::make_unique<prepared_picture>();
     p->file = slot.make();
-    console_log log;
-    const std::optional<picture_form> form = find_picture_form(p->file, log);
-    p->type = form ? form->type : "";
-    p->bit_planes = p->type == "ILBM" || p->type == "ACBM";
+    note_list notes;
+    const std::optional<picture_form> form = find_picture_form(p->file, image_chunk_of, notes);
+    p->type = form ? form->type : 0;
+    p->bit_planes = p->type == ids::ilbm || p->type == ids::acbm;
     if (p->bit_planes) {
         p->index = form->chunks;
-        const std::optional<bitmap_header> header = read_bitmap_header(p->index, log);
+        const std::optional<bitmap_header> header = read_bitmap_header(p->index, notes);
         if (!header) fail(slot.name, "no usable BMHD");
         p->header = *header;
         p->mode = read_display_mode(p->index, p->header);
         if (!is_true_colour(p->header)) {
-            std::optional<palette> colours = build_palette(p->index, p->header, log);
+            std::optional<palette> colours = build_palette(p->index, p->header, notes);
             if (!colours) fail(slot.name, "no palette");
             p->colours = std::move(*colours);
             if (p->mode == display_mode::half_bright) {
                 make_half_bright(p->colours);
             }
         }
-        p->body = find_chunk(p->index, p->type == "ACBM" ? "ABIT" : "BODY", log);
+        p->body = find_chunk(p->index, p->type == ids::acbm ? ids::abit : ids::body, notes);
         p->planes = create_plane_buffers(p->header);
         // As decode_picture picks the body's reader.
-        const auto fill = p->type == "ACBM"                              ? read_abit_planes
+        const auto fill = p->type == ids::acbm                           ? read_abit_planes
                           : p->header.compression == vdat_compression ? decode_vdat_body
                                                                        : decode_body;
-        if (!fill(p->index, p->header, p->planes, log)) fail(slot.name, "the body does not decode");
+        if (!fill(p->index, p->header, p->planes, notes)) fail(slot.name, "the body does not decode");
     }
     // After the planes, so they sit in memory as they do when a conversion makes them.
     memory_reservation reservation;
+    console_log log;
     std::optional<rgb_image> picture = prepare_picture(p->file, 1, budget(), reservation, log);
     if (!picture) fail(slot.name, "does not decode");
     p->picture = std::move(*picture);
@@ -138,7 +140,7 @@ void guarded(benchmark::State& state, Body body) {
 void row_decoder(benchmark::State& state, picture_slot* slot) {
     guarded(state, [&] {
         prepared_picture& p = prepared(*slot);
-        if (p.type != "ILBM" || p.header.compression != byterun1_compression) {
+        if (p.type != ids::ilbm || p.header.compression != byterun1_compression) {
             state.SkipWithError("not a ByteRun1 ILBM");
             return;
         }

@@ -1,5 +1,6 @@
-// libFuzzer target: arbitrary bytes through the in-memory path convert_file
-// takes, from the FORM group to the encoded PNG, at both scales.
+// libFuzzer target: arbitrary bytes through the picture library's public entry
+// points (as the thumbnailer and the loader call them), then through the
+// converter's in-memory path up to the encoded PNG, at both scales.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,19 +10,17 @@
 #include <vector>
 
 #include "console/console.hpp"
-#include "convert/prepare_picture.hpp"
 #include "convert/memory_budget.hpp"
+#include "convert/prepare_picture.hpp"
+#include "library/picture_library.hpp"
 #include "png_output/png_output.hpp"
 
 namespace {
 
-// Any header asking for more fails fast with std::bad_alloc, as designed.
-// Small, because under the sanitizers every large accepted picture costs about
-// a second, and the fuzzer, rewarded by loop counts, would keep many of them.
+// Any header asking for more fails fast, as designed. Small, because under the
+// sanitizers every large accepted picture costs about a second, and the fuzzer,
+// rewarded by loop counts, would keep many of them.
 constexpr std::uint64_t budget_bytes = std::uint64_t{16} << 20;
-
-// As the batch keeps a waiting conversion's output: past it, decoding stops.
-constexpr std::size_t kept_log_bytes = std::size_t{4} << 20;
 
 constexpr std::uint8_t png_signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
@@ -37,20 +36,46 @@ bool starts_as_png(const std::vector<std::uint8_t>& png) {
     return true;
 }
 
+// Broken invariants abort so the fuzzer keeps the input, even where no sanitizer would notice.
+void check_pixels(const rgb_image& picture) {
+    if (picture.pixels.size() != std::size_t{picture.width} * picture.height * 3) {
+        std::abort();
+    }
+}
+
+void decode_through_library(std::span<const std::uint8_t> file) {
+    note_list notes;
+    const std::optional<opened_picture> picture = open_picture(file, notes);
+    if (!picture) {
+        if (!has_error(notes)) {
+            std::abort();  // a failure must say why
+        }
+        return;
+    }
+    if (decode_memory_need(*picture) > budget_bytes) {
+        return;
+    }
+    const std::optional<rgb_image> pixels = decode_picture(*picture, notes);
+    if (pixels) {
+        check_pixels(*pixels);
+        if (pixels->width != picture->header.width || pixels->height != picture->header.height) {
+            std::abort();
+        }
+    } else if (!has_error(notes)) {
+        std::abort();
+    }
+}
+
 void convert_in_memory(std::span<const std::uint8_t> file, int scale, memory_budget& budget) {
     console_log log;
-    log.keep_limit = kept_log_bytes;
     try {
         memory_reservation reservation;
         const std::optional<rgb_image> picture = prepare_picture(file, scale, budget, reservation, log);
-        // write_png_output refuses empty pictures before the encoder sees them.
+        // The PNG output refuses empty pictures before the encoder sees them.
         if (!picture || picture->width == 0 || picture->height == 0) {
             return;
         }
-        // Broken invariants abort so the fuzzer keeps the input, even where no sanitizer would notice.
-        if (picture->pixels.size() != std::size_t{picture->width} * picture->height * 3) {
-            std::abort();
-        }
+        check_pixels(*picture);
         if (!starts_as_png(encode_png(*picture))) {
             std::abort();
         }
@@ -68,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static memory_budget budget;
     budget.total = budget_bytes;
     const std::span<const std::uint8_t> file(data, size);
+    decode_through_library(file);
     convert_in_memory(file, 1, budget);
     convert_in_memory(file, 2, budget);
     return 0;

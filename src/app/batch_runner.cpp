@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -100,11 +101,7 @@ struct job_slot {
     console_log log;
     bool done = false;
     bool converted = false;
-    bool again = false;  // its output did not fit: convert it again when its turn comes
 };
-
-// Kept output per waiting conversion; a file that prints more is converted again when its turn comes.
-constexpr std::size_t kept_output_limit = std::size_t{4} << 20;
 
 void run_sequentially(const std::vector<batch_job>& jobs, int scale, const fs::path& output_dir,
                       memory_budget& budget, run_counts& counts, console_log& log) {
@@ -145,26 +142,14 @@ void run_in_parallel(const std::vector<batch_job>& jobs, std::size_t threads, in
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return slots[predecessors[i]].done; });
             }
-            console_log& job_log = slots[i].log;
-            job_log.keep_limit = kept_output_limit;
             bool converted = false;
-            bool kept = true;
             try {
-                converted = convert_job(jobs[i], scale, output_dir, budget, job_log);
-                kept = !job_log.overflowed;
-            } catch (...) {
-                kept = false;  // not even the messages could be kept
+                converted = convert_job(jobs[i], scale, output_dir, budget, slots[i].log);
+            } catch (const std::exception& error) {
+                // Out of memory for the progress line itself: an exception must not end the thread.
+                say_err(slots[i].log, std::string("\n[EX] Exception: ") + error.what() + "\n", colors::bright_red);
             }
-            if (kept) {
-                finish(i, converted);
-                continue;
-            }
-            job_log.pieces = {};
-            {
-                const std::lock_guard lock(mutex);
-                slots[i].again = true;
-            }
-            changed.notify_all();
+            finish(i, converted);
         }
     };
 
@@ -180,12 +165,7 @@ void run_in_parallel(const std::vector<batch_job>& jobs, std::size_t threads, in
             continue;
         }
         std::unique_lock lock(mutex);
-        changed.wait(lock, [&] { return slots[i].done || slots[i].again; });
-        if (!slots[i].done) {
-            lock.unlock();
-            finish(i, convert_job(jobs[i], scale, output_dir, budget, log));
-            lock.lock();
-        }
+        changed.wait(lock, [&] { return slots[i].done; });
         write_pieces(slots[i].log.pieces);
         slots[i].log.pieces = {};
         count_result(slots[i].converted, counts);

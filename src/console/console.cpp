@@ -137,7 +137,9 @@ void set_console_color(console_stream stream, console_color color) {
 #endif
 }
 
-void write_piece(const console_piece& piece) {
+namespace {
+
+void write_text(const console_piece& piece, const std::string& text) {
 #ifndef _WIN32
     // Standard error is buffered too (a truncated body can warn millions of times);
     // each stream is flushed before the other is written, so their order holds.
@@ -158,15 +160,30 @@ void write_piece(const console_piece& piece) {
     const HANDLE console = console_state().text_handle[piece.stream == console_stream::out ? 0 : 1];
     if (console != INVALID_HANDLE_VALUE) {
         std::fflush(file);
-        write_console(console, piece.text);
+        write_console(console, text);
     } else {
-        std::fwrite(piece.text.data(), 1, piece.text.size(), file);
+        std::fwrite(text.data(), 1, text.size(), file);
     }
 #else
-    std::fwrite(piece.text.data(), 1, piece.text.size(), file);
+    std::fwrite(text.data(), 1, text.size(), file);
 #endif
     if (piece.color != colors::white) {
         set_console_color(piece.stream, colors::white);
+    }
+}
+
+}  // namespace
+
+void write_piece(const console_piece& piece) {
+    if (!piece.lines) {
+        write_text(piece, piece.text);
+        return;
+    }
+    // Each line as a piece of its own: the colour is set and reset around every one.
+    line_source lines = piece.lines;
+    std::string line;
+    while (lines(line)) {
+        write_text(piece, line);
     }
 }
 
@@ -176,18 +193,24 @@ void write_pieces(const std::vector<console_piece>& pieces) {
     }
 }
 
-void say(console_log& log, console_stream stream, console_color color, std::string text) {
-    console_piece piece{stream, color, std::move(text)};
+namespace {
+
+void keep_or_write(console_log& log, console_piece piece) {
     if (log.direct) {
         write_piece(piece);
         return;
     }
-    if (log.overflowed || piece.text.size() > log.keep_limit - log.kept_bytes) {
-        log.overflowed = true;
-        return;
-    }
-    log.kept_bytes += piece.text.size();
     log.pieces.push_back(std::move(piece));
+}
+
+}  // namespace
+
+void say(console_log& log, console_stream stream, console_color color, std::string text) {
+    keep_or_write(log, {stream, color, std::move(text), {}});
+}
+
+void say_lines(console_log& log, console_stream stream, console_color color, line_source lines) {
+    keep_or_write(log, {stream, color, {}, std::move(lines)});
 }
 
 void flush_console() {

@@ -5,6 +5,7 @@
 // replayed in order.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,24 +25,26 @@ constexpr console_color bright_red = 12;
 constexpr console_color white = 15;
 }  // namespace colors
 
+// Sets `line` to the next line of a repeated piece; false when there are no more.
+using line_source = std::function<bool(std::string& line)>;
+
+// `text`, or with `lines` a piece of many lines in its colour, each made only as
+// it is written: a piece of millions of lines costs no memory while it waits.
 struct console_piece {
     console_stream stream;
     console_color color;
     std::string text;
+    line_source lines{};
 };
 
 // With `direct` set, pieces go straight to the console instead of being kept.
-// A kept log stops keeping past `keep_limit` bytes and says so in `overflowed`,
-// so a file that floods warnings cannot fill memory while it waits its turn.
 struct console_log {
     bool direct = false;
     std::vector<console_piece> pieces;
-    std::size_t kept_bytes = 0;
-    std::size_t keep_limit = static_cast<std::size_t>(-1);
-    bool overflowed = false;
 };
 
 void say(console_log& log, console_stream stream, console_color color, std::string text);
+void say_lines(console_log& log, console_stream stream, console_color color, line_source lines);
 inline void say_out(console_log& log, std::string text, console_color color = colors::white) {
     say(log, console_stream::out, color, std::move(text));
 }

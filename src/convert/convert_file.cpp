@@ -3,9 +3,29 @@
 #include <exception>
 #include <string>
 
+#include "console/text.hpp"
 #include "convert/file_bytes.hpp"
 #include "convert/prepare_picture.hpp"
 #include "png_output/png_output.hpp"
+
+namespace {
+
+bool write_output(const std::filesystem::path& stem, const std::filesystem::path& output_dir,
+                  const rgb_image& picture, console_log& log) {
+    const std::filesystem::path path = output_path_for(stem, output_dir);
+    switch (write_png_file(path, picture)) {
+        case png_write_result::written: return true;
+        case png_write_result::no_pixels:
+            say_err(log, "[ER] Image has no pixels (width or height is 0).\n", colors::bright_red);
+            return false;
+        case png_write_result::failed:
+            say_err(log, "[ER] Failed to write PNG: " + quoted_path(path) + "\n", colors::bright_red);
+            return false;
+    }
+    return false;
+}
+
+}  // namespace
 
 bool convert_file(const std::filesystem::path& input, int scale, const std::filesystem::path& output_dir,
                   memory_budget& budget, console_log& log) {
@@ -20,7 +40,7 @@ bool convert_file(const std::filesystem::path& input, int scale, const std::file
         if (!picture) {
             return false;
         }
-        return write_png_output(stem, output_dir, *picture, log);
+        return write_output(stem, output_dir, *picture, log);
     } catch (const std::exception& error) {
         say_err(log, std::string("[EX] Exception: ") + error.what() + "\n", colors::bright_red);
     } catch (...) {

@@ -4,15 +4,16 @@
 #include <string>
 
 #include "convert/double_rows.hpp"
-#include "iff/picture_form.hpp"
-#include "ilbm/decode_picture.hpp"
+#include "convert/render_notes.hpp"
+#include "library/picture_library.hpp"
 #include "png_output/png_output.hpp"
 
 namespace {
 
 // Refuses what the encoder cannot take and what memory cannot hold, before any big buffer exists.
-bool check_size(const picture_header& header, int scale, std::uint64_t file_size, memory_budget& budget,
+bool check_size(const opened_picture& picture, int scale, std::uint64_t file_size, memory_budget& budget,
                 memory_reservation& reservation, console_log& log) {
+    const picture_header& header = picture.header;
     const std::uint64_t output_height = std::uint64_t{header.height} * static_cast<std::uint64_t>(scale);
     if (!png_fits_encoder(header.width, output_height)) {
         say_err(log,
@@ -31,21 +32,33 @@ bool check_size(const picture_header& header, int scale, std::uint64_t file_size
     return true;
 }
 
+std::optional<rgb_image> decode_with_notes(const opened_picture& picture, console_log& log) {
+    note_list notes;
+    std::optional<rgb_image> pixels;
+    try {
+        pixels = decode_picture(picture, notes);
+    } catch (...) {
+        // What was noticed before the failure is printed before it.
+        render_notes(notes, log);
+        throw;
+    }
+    render_notes(notes, log);
+    return pixels;
+}
+
 }  // namespace
 
 std::optional<rgb_image> prepare_picture(std::span<const std::uint8_t> file, int scale, memory_budget& budget,
                                          memory_reservation& reservation, console_log& log) {
-    const std::optional<picture_form> form = find_picture_form(file, log);
-    if (!form) {
+    note_list notes;
+    const std::optional<opened_picture> picture = open_picture(file, notes);
+    flush_notes(notes, log);
+    if (!picture || !check_size(*picture, scale, file.size(), budget, reservation, log)) {
         return std::nullopt;
     }
-    const std::optional<picture_header> header = read_picture_header(*form, log);
-    if (!header || !check_size(*header, scale, file.size(), budget, reservation, log)) {
-        return std::nullopt;
+    std::optional<rgb_image> pixels = decode_with_notes(*picture, log);
+    if (pixels && scale == 2) {
+        *pixels = double_rows(*pixels);
     }
-    std::optional<rgb_image> picture = decode_picture(*form, *header, log);
-    if (picture && scale == 2) {
-        *picture = double_rows(*picture);
-    }
-    return picture;
+    return pixels;
 }

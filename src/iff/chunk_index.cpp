@@ -1,5 +1,45 @@
 #include "iff/chunk_index.hpp"
 
+#include <algorithm>
+
+namespace {
+
+constexpr std::size_t no_slot = indexed_chunk_ids.size();
+
+std::size_t slot_of(fourcc id) {
+    const auto found = std::find(indexed_chunk_ids.begin(), indexed_chunk_ids.end(), id);
+    return static_cast<std::size_t>(found - indexed_chunk_ids.begin());
+}
+
+}  // namespace
+
+std::string fourcc_text(fourcc id) {
+    return {static_cast<char>(id >> 24), static_cast<char>(id >> 16), static_cast<char>(id >> 8),
+            static_cast<char>(id)};
+}
+
+const chunk_ref* chunk_index::find(fourcc id) const {
+    const std::size_t slot = slot_of(id);
+    return slot != no_slot && present[slot] ? &chunks[slot] : nullptr;
+}
+
+void chunk_index::set(fourcc id, chunk_ref chunk) {
+    const std::size_t slot = slot_of(id);
+    if (slot != no_slot) {
+        chunks[slot] = chunk;
+        present[slot] = true;
+    }
+}
+
+void chunk_index::take_all(const chunk_index& other) {
+    for (std::size_t slot = 0; slot < chunks.size(); ++slot) {
+        if (other.present[slot]) {
+            chunks[slot] = other.chunks[slot];
+            present[slot] = true;
+        }
+    }
+}
+
 std::uint32_t read_be32(const std::uint8_t* bytes) {
     return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) |
            std::uint32_t{bytes[3]};
@@ -13,15 +53,14 @@ chunk_index build_chunk_index(std::span<const std::uint8_t> file, std::size_t st
     chunk_index index;
     const std::size_t size = file.size();
     std::size_t p = start;
-    // The FORM length is not trusted: the walk runs to the end of the file.
     while (p <= size && size - p >= 8) {
-        std::string id(reinterpret_cast<const char*>(file.data() + p), 4);
+        const fourcc id = read_be32(file.data() + p);
         const std::uint32_t length = read_be32(file.data() + p + 4);
         p += 8;
         if (length > size - p) {
             break;
         }
-        index[std::move(id)] = chunk_ref{file.data() + p, length};
+        index.set(id, chunk_ref{file.data() + p, length});
         p += length;
         if (length % 2 != 0 && p < size) {
             ++p;
@@ -30,11 +69,11 @@ chunk_index build_chunk_index(std::span<const std::uint8_t> file, std::size_t st
     return index;
 }
 
-chunk_ref find_chunk(const chunk_index& index, std::string_view id, console_log& log) {
-    const auto found = index.find(std::string(id));
-    if (found == index.end()) {
-        say_err(log, "[WARN] Chunk not found: " + std::string(id) + "\n", colors::gray);
+chunk_ref find_chunk(const chunk_index& index, fourcc id, note_list& notes) {
+    const chunk_ref* found = index.find(id);
+    if (found == nullptr) {
+        note_warning(notes, "Chunk not found: " + fourcc_text(id), note_code::missing_chunk);
         return {};
     }
-    return found->second;
+    return *found;
 }

@@ -1,13 +1,12 @@
 #pragma once
 // The IFF container's chunks, shared by every picture kind.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string>
-#include <string_view>
-#include <unordered_map>
 
-#include "console/console.hpp"
+#include "iff/chunk_ids.hpp"
+#include "notes/notes.hpp"
 
 // One chunk's data inside the file bytes (no header, no pad byte).
 // The empty chunk_ref (no data, size 0) stands for a missing chunk.
@@ -16,13 +15,26 @@ struct chunk_ref {
     std::uint32_t size = 0;
 };
 
-// Keyed by the identifier's four bytes, unchanged; a later chunk replaces an earlier one.
-using chunk_index = std::unordered_map<std::string, chunk_ref>;
+// The chunks of indexed_chunk_ids found in a group, by slot; a later chunk
+// replaces an earlier one of the same identifier.
+struct chunk_index {
+    std::array<chunk_ref, indexed_chunk_ids.size()> chunks{};
+    std::array<bool, indexed_chunk_ids.size()> present{};
+
+    // The chunk, or nothing when absent or not an indexed identifier.
+    const chunk_ref* find(fourcc id) const;
+    bool contains(fourcc id) const { return find(id) != nullptr; }
+    void set(fourcc id, chunk_ref chunk);
+    // Every chunk `other` holds replaces this index's own.
+    void take_all(const chunk_index& other);
+};
 
 std::uint32_t read_be32(const std::uint8_t* bytes);
 std::uint16_t read_be16(const std::uint8_t* bytes);
 
+// From `start` to the end of the file, whatever the enclosing group's length says;
+// a chunk that claims more than the file holds ends the walk.
 chunk_index build_chunk_index(std::span<const std::uint8_t> file, std::size_t start);
 
-// Warns in gray when the chunk is absent and returns the empty chunk_ref.
-chunk_ref find_chunk(const chunk_index& index, std::string_view id, console_log& log);
+// Notes a missing chunk (a minor warning) and returns the empty chunk_ref.
+chunk_ref find_chunk(const chunk_index& index, fourcc id, note_list& notes);

@@ -1,57 +1,56 @@
 #include "iff/picture_form.hpp"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
-#include <utility>
 #include <vector>
 
 namespace {
-
-constexpr std::array<std::pair<std::string_view, std::string_view>, 7> picture_kinds = {{
-    {"ILBM", "BODY"},
-    {"PBM ", "BODY"},
-    {"ACBM", "ABIT"},
-    {"RGB8", "BODY"},
-    {"RGBN", "BODY"},
-    {"DEEP", "DBOD"},
-    {"TVPP", "DBOD"},
-}};
 
 // Hostile nesting must not exhaust the stack, nor a file of tiny groups the time.
 constexpr int max_depth = 32;
 constexpr std::size_t max_groups = 65536;
 
-std::string_view id_at(std::span<const std::uint8_t> file, std::size_t at) {
-    return {reinterpret_cast<const char*>(file.data() + at), 4};
+fourcc id_at(std::span<const std::uint8_t> file, std::size_t at) {
+    return read_be32(file.data() + at);
 }
 
-// The PROPs of the LISTs around the current position, outermost first.
+// The PROPs of the LISTs around the current position, outermost first; one a
+// picture type a LIST, a later PROP of the type merged over the earlier.
 struct property_scope {
-    std::string type;
+    fourcc type = 0;
     chunk_index chunks;
 };
 
 struct walk {
     std::span<const std::uint8_t> file;
+    image_chunk_lookup image_chunk_of;
     std::vector<property_scope> properties;
     std::size_t groups = 0;
     std::optional<picture_form> without_image;  // the first picture FORM, should none hold an image
 };
 
-picture_form picture_in(walk& w, std::string_view type, std::size_t start, std::size_t end) {
-    picture_form form{std::string(type), start, {}, w.file};
+picture_form picture_in(const walk& w, fourcc type, std::size_t start, std::size_t end) {
+    picture_form form{type, start, {}, w.file};
     for (const property_scope& scope : w.properties) {
         if (scope.type == type) {
-            for (const auto& [id, chunk] : scope.chunks) {
-                form.chunks[id] = chunk;
-            }
+            form.chunks.take_all(scope.chunks);
         }
     }
-    for (auto& [id, chunk] : build_chunk_index(w.file.first(end), start)) {
-        form.chunks[id] = chunk;
-    }
+    form.chunks.take_all(build_chunk_index(w.file.first(end), start));
     return form;
+}
+
+void add_properties(walk& w, std::size_t list_scopes, fourcc type, chunk_index chunks) {
+    // A PROP of a type that is no picture can reach no picture.
+    if (w.image_chunk_of(type) == 0) {
+        return;
+    }
+    for (std::size_t i = list_scopes; i < w.properties.size(); ++i) {
+        if (w.properties[i].type == type) {
+            w.properties[i].chunks.take_all(chunks);
+            return;
+        }
+    }
+    w.properties.push_back({type, chunks});
 }
 
 // Walks the groups between `begin` and `end`, depth first; `in_list` lets PROPs count.
@@ -59,30 +58,31 @@ std::optional<picture_form> walk_groups(walk& w, std::size_t begin, std::size_t 
     const std::size_t scopes_before = w.properties.size();
     std::optional<picture_form> found;
     for (std::size_t p = begin; !found && p <= end && end - p >= 8 && w.groups < max_groups; ++w.groups) {
-        const std::string_view id = id_at(w.file, p);
+        const fourcc id = id_at(w.file, p);
         const std::uint64_t size = read_be32(w.file.data() + p + 4);
         const std::size_t data = p + 8;
         // A group that claims more than its parent holds ends with its parent.
         const auto data_end = static_cast<std::size_t>(std::min<std::uint64_t>(data + size, end));
         p = static_cast<std::size_t>(std::min<std::uint64_t>(data + size + size % 2, end));
-        const bool group = id == "FORM" || id == "LIST" || id == "CAT " || id == "PROP";
+        const bool group = id == ids::form || id == ids::list || id == ids::cat || id == ids::prop;
         if (!group || data_end - data < 4 || depth >= max_depth) {
             continue;
         }
-        const std::string_view type = id_at(w.file, data);
-        if (id == "PROP") {
+        const fourcc type = id_at(w.file, data);
+        const fourcc image_chunk = w.image_chunk_of(type);
+        if (id == ids::prop) {
             if (in_list) {
-                w.properties.push_back({std::string(type), build_chunk_index(w.file.first(data_end), data + 4)});
+                add_properties(w, scopes_before, type, build_chunk_index(w.file.first(data_end), data + 4));
             }
-        } else if (id == "FORM" && !image_chunk_id(type).empty()) {
+        } else if (id == ids::form && image_chunk != 0) {
             picture_form form = picture_in(w, type, data + 4, data_end);
-            if (form.chunks.contains(std::string(image_chunk_id(type)))) {
-                found = std::move(form);
+            if (form.chunks.contains(image_chunk)) {
+                found = form;
             } else if (!w.without_image) {
-                w.without_image = std::move(form);
+                w.without_image = form;
             }
         } else {
-            found = walk_groups(w, data + 4, data_end, depth + 1, id == "LIST");
+            found = walk_groups(w, data + 4, data_end, depth + 1, id == ids::list);
         }
     }
     // A LIST's PROPs reach no further than the LIST.
@@ -90,46 +90,41 @@ std::optional<picture_form> walk_groups(walk& w, std::size_t begin, std::size_t 
     return found;
 }
 
-std::optional<picture_form> walked_picture(std::span<const std::uint8_t> file, std::size_t begin, std::size_t end) {
-    walk w{file, {}, 0, std::nullopt};
+std::optional<picture_form> walked_picture(std::span<const std::uint8_t> file, image_chunk_lookup image_chunk_of,
+                                           std::size_t begin, std::size_t end) {
+    walk w{file, image_chunk_of, {}, 0, std::nullopt};
     std::optional<picture_form> found = walk_groups(w, begin, end, 0, false);
-    return found ? std::move(found) : std::move(w.without_image);
+    return found ? found : w.without_image;
 }
 
 }  // namespace
 
-std::string_view image_chunk_id(std::string_view form_type) {
-    for (const auto& [type, image_chunk] : picture_kinds) {
-        if (type == form_type) {
-            return image_chunk;
-        }
-    }
-    return {};
-}
-
-std::optional<picture_form> find_picture_form(std::span<const std::uint8_t> file, console_log& log) {
+std::optional<picture_form> find_picture_form(std::span<const std::uint8_t> file, image_chunk_lookup image_chunk_of,
+                                              note_list& notes) {
     static constexpr std::uint8_t form[] = {'F', 'O', 'R', 'M'};
     // Leading data of any kind is skipped: the first FORM at any offset wins.
     const auto found = std::search(file.begin(), file.end(), std::begin(form), std::end(form));
     if (found == file.end()) {
-        say_err(log, "[ER] FORM signature not found.\n", colors::bright_red);
+        note_error(notes, "FORM signature not found.", note_code::not_a_picture);
         return std::nullopt;
     }
     std::optional<picture_form> picture;
     const auto pos = static_cast<std::size_t>(found - file.begin());
-    if (id_at(file, 0) == "LIST" || id_at(file, 0) == "CAT ") {
-        picture = walked_picture(file, 0, file.size());
+    const bool starts_with_group = file.size() >= 4 && (id_at(file, 0) == ids::list || id_at(file, 0) == ids::cat);
+    if (starts_with_group) {
+        picture = walked_picture(file, image_chunk_of, 0, file.size());
     } else if (file.size() - pos >= 12) {
-        const std::string_view type = id_at(file, pos + 8);
-        if (!image_chunk_id(type).empty()) {
+        const fourcc type = id_at(file, pos + 8);
+        if (image_chunk_of(type) != 0) {
             // As the picture FORM always was: its chunks run to the end of the file, whatever its length says.
-            return picture_form{std::string(type), pos + 12, build_chunk_index(file, pos + 12), file};
+            return picture_form{type, pos + 12, build_chunk_index(file, pos + 12), file};
         }
         const std::uint64_t form_end = std::uint64_t{pos} + 8 + read_be32(file.data() + pos + 4);
-        picture = walked_picture(file, pos + 12, static_cast<std::size_t>(std::min<std::uint64_t>(form_end, file.size())));
+        picture = walked_picture(file, image_chunk_of, pos + 12,
+                                 static_cast<std::size_t>(std::min<std::uint64_t>(form_end, file.size())));
     }
     if (!picture) {
-        say_err(log, "[ER] Expected ILBM type after FORM.\n", colors::bright_red);
+        note_error(notes, "Expected ILBM type after FORM.", note_code::not_a_picture);
     }
     return picture;
 }

@@ -4,25 +4,24 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
-#include <string_view>
 
-#include "console/console.hpp"
 #include "iff/chunk_index.hpp"
+#include "notes/notes.hpp"
 
 struct picture_form {
-    std::string type;              // the FORM's type: "ILBM", "PBM ", "DEEP"...
+    fourcc type = 0;               // the FORM's type: ILBM, PBM, DEEP...
     std::size_t chunks_start = 0;  // just after the type
     chunk_index chunks;            // the FORM's own chunks over the defaults of its LISTs' PROPs
     std::span<const std::uint8_t> file;
 };
 
-// The chunk that holds a picture kind's pixels ("BODY", "ABIT", "DBOD"); empty
-// for a FORM type that is no picture.
-std::string_view image_chunk_id(std::string_view form_type);
+// Which FORM types are pictures: the chunk that holds a type's pixels (BODY, ABIT,
+// DBOD...), or 0 for a type that is no picture. The table of kinds answers it.
+using image_chunk_lookup = fourcc (*)(fourcc form_type);
 
 // A file beginning with LIST or CAT is walked from its first byte. Otherwise the
 // first "FORM" at any offset is the group: the picture itself when its type is a
 // picture kind, or else walked (an ANIM, a publisher's wrapper) for the first
-// picture FORM that holds an image chunk. Fails with a message when none is found.
-std::optional<picture_form> find_picture_form(std::span<const std::uint8_t> file, console_log& log);
+// picture FORM that holds an image chunk. Notes an error when none is found.
+std::optional<picture_form> find_picture_form(std::span<const std::uint8_t> file, image_chunk_lookup image_chunk_of,
+                                              note_list& notes);

@@ -8,11 +8,11 @@ std::size_t row_bytes_for(std::uint16_t width) {
     return bytes + bytes % 2;
 }
 
-std::optional<bitmap_header> read_bitmap_header(const chunk_index& index, console_log& log) {
-    const chunk_ref chunk = find_chunk(index, "BMHD", log);
+std::optional<bitmap_header> read_bitmap_header(const chunk_index& index, note_list& notes) {
+    const chunk_ref chunk = find_chunk(index, ids::bmhd, notes);
     // The plane count sits at offset 8: a shorter header cannot be read and counts as missing.
     if (chunk.size < 9) {
-        say_err(log, "[ER] BMHD chunk missing.\n", colors::bright_red);
+        note_error(notes, "BMHD chunk missing.");
         return std::nullopt;
     }
     bitmap_header header;
@@ -31,12 +31,11 @@ std::optional<bitmap_header> read_bitmap_header(const chunk_index& index, consol
 }
 
 bool accepts_compression(const bitmap_header& header, std::initializer_list<std::uint8_t> accepted,
-                         console_log& log) {
+                         note_list& notes) {
     if (std::find(accepted.begin(), accepted.end(), header.compression) != accepted.end()) {
         return true;
     }
-    say_err(log, "[ER] Unsupported BODY compression: " + std::to_string(header.compression) + ".\n",
-            colors::bright_red);
+    note_error(notes, "Unsupported BODY compression: " + std::to_string(header.compression) + ".", note_code::unsupported);
     return false;
 }
 

@@ -4,8 +4,8 @@
 #include <initializer_list>
 #include <optional>
 
-#include "console/console.hpp"
 #include "iff/chunk_index.hpp"
+#include "notes/notes.hpp"
 
 // BMHD, the header of every kind but DEEP.
 struct bitmap_header {
@@ -26,11 +26,11 @@ constexpr std::uint8_t run_length_colour = 4;
 
 std::size_t row_bytes_for(std::uint16_t width);
 
-std::optional<bitmap_header> read_bitmap_header(const chunk_index& index, console_log& log);
+std::optional<bitmap_header> read_bitmap_header(const chunk_index& index, note_list& notes);
 
-// Fails with a message when the body's compression is none of `accepted`.
+// Fails with a note when the body's compression is none of `accepted`.
 bool accepts_compression(const bitmap_header& header, std::initializer_list<std::uint8_t> accepted,
-                         console_log& log);
+                         note_list& notes);
 
 // Planes that hold red, green and blue directly (an alpha channel and the low
 // byte of 16-bit channels aside), rather than a palette index.

@@ -17,8 +17,9 @@ struct unpack_result {
 };
 
 // Decodes into `row` (its whole length is requested), which must come as zeros:
-// bytes past `produced` are zeros still. Never reads outside `source`, never
-// writes outside `row`.
+// bytes past `produced` are zeros still (blocks written ahead there are taken
+// back with zeros, not with what was there). Never reads outside `source`,
+// never writes outside `row`.
 unpack_counts unpack_byterun1_into(std::span<const std::uint8_t> source, std::span<std::uint8_t> row);
 
 // The counts unpack_byterun1_into gives for a row of `row_length`, without the

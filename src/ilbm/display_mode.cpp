@@ -1,8 +1,8 @@
 #include "ilbm/display_mode.hpp"
 
 std::uint32_t read_camg(const chunk_index& index) {
-    const auto found = index.find("CAMG");
-    return found == index.end() || found->second.size < 4 ? 0 : read_be32(found->second.data);
+    const chunk_ref* camg = index.find(ids::camg);
+    return camg == nullptr || camg->size < 4 ? 0 : read_be32(camg->data);
 }
 
 display_mode read_display_mode(const chunk_index& index, const bitmap_header& header) {

@@ -287,21 +287,21 @@ bool change_stream::next(std::uint8_t& byte) {
 std::optional<line_palettes> read_line_palettes(const chunk_index& index, std::size_t height, std::size_t registers,
                                                 bool lace, std::span<const std::uint8_t> after_body) {
     static constexpr struct {
-        const char* id;
+        fourcc id;
         line_palette_kind kind;
-    } order[] = {{"PCHG", line_palette_kind::pchg},
-                 {"CTBL", line_palette_kind::ctbl},
-                 {"SHAM", line_palette_kind::sham},
-                 {"RAST", line_palette_kind::rast}};
+    } order[] = {{ids::pchg, line_palette_kind::pchg},
+                 {ids::ctbl, line_palette_kind::ctbl},
+                 {ids::sham, line_palette_kind::sham},
+                 {ids::rast, line_palette_kind::rast}};
     for (const auto& candidate : order) {
-        auto found = index.find(candidate.id);
-        chunk_ref chunk = found == index.end() ? chunk_ref{} : found->second;
-        if (found == index.end() && candidate.kind == line_palette_kind::rast && after_body.size() >= 8 &&
-            std::string_view(reinterpret_cast<const char*>(after_body.data()), 4) == "RAST") {
+        const chunk_ref* found = index.find(candidate.id);
+        chunk_ref chunk = found == nullptr ? chunk_ref{} : *found;
+        if (found == nullptr && candidate.kind == line_palette_kind::rast && after_body.size() >= 8 &&
+            read_be32(after_body.data()) == ids::rast) {
             // Written straight after an odd-sized BODY, without its pad byte.
             const std::uint64_t size = read_be32(after_body.data() + 4);
             chunk = {after_body.data() + 8, static_cast<std::uint32_t>(std::min<std::uint64_t>(size, after_body.size() - 8))};
-        } else if (found == index.end()) {
+        } else if (found == nullptr) {
             continue;
         }
         line_palettes lines;
@@ -324,9 +324,9 @@ std::optional<line_palettes> read_line_palettes(const chunk_index& index, std::s
 
 std::uint64_t line_palette_bytes(const chunk_index& index) {
     std::uint64_t bytes = sizeof(std::array<rgb_entry, 256>);
-    const auto pchg = index.find("PCHG");
-    if (pchg != index.end() && pchg->second.size >= 8) {
-        bytes += (std::uint64_t{read_be16(pchg->second.data + 6)} + 31) / 32 * 4;
+    const chunk_ref* pchg = index.find(ids::pchg);
+    if (pchg != nullptr && pchg->size >= 8) {
+        bytes += (std::uint64_t{read_be16(pchg->data + 6)} + 31) / 32 * 4;
     }
     return bytes;
 }
@@ -335,20 +335,21 @@ bool apply_line_palette(line_palettes& lines, std::size_t y, std::span<rgb_entry
     if (lines.damaged_from) {
         return false;
     }
-    if (lines.kind == line_palette_kind::rast) {
-        return apply_rast(lines, y, colours);
+    switch (lines.kind) {
+        // Row 0 also takes the lines above the picture.
+        case line_palette_kind::pchg: return apply_pchg(lines, static_cast<std::int64_t>(y), colours);
+        case line_palette_kind::ctbl:
+        case line_palette_kind::sham: return apply_table(lines, y, colours);
+        case line_palette_kind::rast: return apply_rast(lines, y, colours);
     }
-    if (lines.kind != line_palette_kind::pchg) {
-        return apply_table(lines, y, colours);
-    }
-    // Row 0 also takes the lines above the picture.
-    return apply_pchg(lines, static_cast<std::int64_t>(y), colours);
+    return false;
 }
 
-std::optional<std::string> line_palette_warning(const line_palettes& lines) {
-    if (!lines.damaged_from) {
-        return std::nullopt;
+void note_line_palette_damage(const line_palettes& lines, note_list& notes) {
+    if (lines.damaged_from) {
+        note_warning(notes,
+                     fourcc_text(lines.chunk_id) + " chunk is damaged: rows from " +
+                         std::to_string(*lines.damaged_from) + " on keep the palette they had.",
+                     note_code::damaged_line_palette);
     }
-    return "[WARN] " + lines.chunk_id + " chunk is damaged: rows from " + std::to_string(*lines.damaged_from) +
-           " on keep the palette they had.\n";
 }

@@ -14,6 +14,7 @@
 #include "iff/chunk_index.hpp"
 #include "ilbm/bitmap_header.hpp"
 #include "ilbm/palette.hpp"
+#include "notes/notes.hpp"
 
 enum class line_palette_kind : std::uint8_t { pchg, ctbl, sham, rast };
 
@@ -30,7 +31,7 @@ struct change_stream {
 
 struct line_palettes {
     line_palette_kind kind = line_palette_kind::pchg;
-    std::string chunk_id;
+    fourcc chunk_id = 0;
     std::size_t height = 0;
     std::size_t registers = 0;  // palette entries that exist: changes to others are ignored
 
@@ -69,4 +70,4 @@ std::uint64_t line_palette_bytes(const chunk_index& index);
 bool apply_line_palette(line_palettes& lines, std::size_t y, std::span<rgb_entry> colours);
 
 // The one warning of a damaged chunk, if it was.
-std::optional<std::string> line_palette_warning(const line_palettes& lines);
+void note_line_palette_damage(const line_palettes& lines, note_list& notes);

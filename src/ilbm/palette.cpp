@@ -10,9 +10,9 @@ std::size_t palette_length(const bitmap_header& header) {
     return header.plane_count >= 8 ? 256 : std::size_t{1} << header.plane_count;
 }
 
-std::optional<palette> build_palette(const chunk_index& index, const bitmap_header& header, console_log& log) {
+std::optional<palette> build_palette(const chunk_index& index, const bitmap_header& header, note_list& notes) {
     palette colours(palette_length(header));
-    const chunk_ref cmap = find_chunk(index, "CMAP", log);
+    const chunk_ref cmap = find_chunk(index, ids::cmap, notes);
     if (cmap.size != 0) {
         // 4-bit colour values are used as stored; trailing bytes of a partial triple are ignored.
         const std::size_t copied = std::min(colours.size(), std::size_t{cmap.size} / 3);
@@ -26,7 +26,7 @@ std::optional<palette> build_palette(const chunk_index& index, const bitmap_head
         colours[1] = rgb_entry{255, 255, 255};
         return colours;
     }
-    say_err(log, "[ER] Palette mode but no CMAP chunk.\n", colors::bright_red);
+    note_error(notes, "Palette mode but no CMAP chunk.");
     return std::nullopt;
 }
 

@@ -5,9 +5,9 @@
 #include <span>
 #include <vector>
 
-#include "console/console.hpp"
 #include "iff/chunk_index.hpp"
 #include "ilbm/bitmap_header.hpp"
+#include "notes/notes.hpp"
 
 struct rgb_entry {
     std::uint8_t red = 0;
@@ -21,7 +21,7 @@ using palette = std::vector<rgb_entry>;
 // 8-bit pixel index, so no more are held; 32 planes and more have none.
 std::size_t palette_length(const bitmap_header& header);
 
-std::optional<palette> build_palette(const chunk_index& index, const bitmap_header& header, console_log& log);
+std::optional<palette> build_palette(const chunk_index& index, const bitmap_header& header, note_list& notes);
 
 // Extra half-bright: entries 32 to 63 are entries 0 to 31 at half intensity,
 // whatever CMAP held there.

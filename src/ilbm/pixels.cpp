@@ -197,6 +197,26 @@ void halve_upper_entries(std::span<rgb_entry> colours) {
     }
 }
 
+row_colours make_row_colours(const palette& colours, display_mode mode, std::size_t value_count,
+                             line_palettes* lines) {
+    row_colours row;
+    row.lookup = make_lookup(colours);
+    row.value_count = value_count;
+    row.lines = lines;
+    make_value_colours(row.lookup, mode, value_count, row.values);
+    return row;
+}
+
+void start_row(row_colours& colours, std::size_t y) {
+    if (colours.lines == nullptr || !apply_line_palette(*colours.lines, y, colours.lookup)) {
+        return;
+    }
+    if (colours.values.mode == display_mode::half_bright) {
+        halve_upper_entries(colours.lookup);
+    }
+    make_value_colours(colours.lookup, colours.values.mode, colours.value_count, colours.values);
+}
+
 colour_lookup make_lookup(const palette& colours) {
     colour_lookup lookup{};
     std::copy_n(colours.begin(), std::min(colours.size(), lookup.size()), lookup.begin());
@@ -227,7 +247,6 @@ rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& heade
                          display_mode mode, line_palettes* lines) {
     const std::size_t width = header.width;
     rgb_pixels pixels(width * header.height * 3);
-    colour_lookup lookup = make_lookup(colours);
 
     std::array<const std::uint8_t*, 24> rows{};
     const std::size_t used_planes = std::min(planes.size(), rows.size());
@@ -235,19 +254,13 @@ rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& heade
     const bool ham = mode == display_mode::ham6 || mode == display_mode::ham8;
     const std::size_t index_planes = std::min<std::size_t>(used_planes, 8);
     // Planes 0-7 form the values: the rest of the table is never read.
-    const std::size_t value_count = std::size_t{1} << index_planes;
-    value_colours value_colour;
-    make_value_colours(lookup, mode, value_count, value_colour);
+    row_colours row = make_row_colours(colours, mode, std::size_t{1} << index_planes, lines);
+    const value_colours& value_colour = row.values;
     for (std::size_t y = 0; y < header.height; ++y) {
         for (std::size_t j = 0; j < used_planes; ++j) {
             rows[j] = planes[j].data() + y * header.row_bytes;
         }
-        if (lines != nullptr && apply_line_palette(*lines, y, lookup)) {
-            if (mode == display_mode::half_bright) {
-                halve_upper_entries(lookup);
-            }
-            make_value_colours(lookup, mode, value_count, value_colour);
-        }
+        start_row(row, y);
         std::uint8_t* out = pixels.data() + y * width * 3;
         if (true_colour) {
             // The channel goes in as an offset: a row of width 0 has no byte to point at.

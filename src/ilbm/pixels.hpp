@@ -29,6 +29,22 @@ struct value_colours {
 void make_value_colours(const colour_lookup& lookup, display_mode mode, std::size_t value_count,
                         value_colours& colours);
 
+// The colours of one row's pixel values: the palette as the row sees it, after
+// its line palette's changes, and what each value does with it. Every kind of
+// indexed pixels, bit planes or chunky, is coloured through it.
+struct row_colours {
+    colour_lookup lookup{};
+    value_colours values;
+    std::size_t value_count = 0;
+    line_palettes* lines = nullptr;
+};
+
+row_colours make_row_colours(const palette& colours, display_mode mode, std::size_t value_count,
+                             line_palettes* lines);
+
+// Brings the colours to row y's; rows come in order from 0.
+void start_row(row_colours& colours, std::size_t y);
+
 // One row of pixel values (palette indices, or HAM codes) to RGB at the start of
 // `out`, which runs to the end of the picture's pixels.
 void values_to_rgb(std::span<const std::uint8_t> values, const value_colours& colours, std::span<std::uint8_t> out);

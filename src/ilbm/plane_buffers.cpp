@@ -4,8 +4,8 @@
 #include <span>
 #include <string>
 
+#include "iff/image_chunk.hpp"
 #include "ilbm/byterun1.hpp"
-#include "ilbm/image_chunk.hpp"
 
 namespace {
 
@@ -21,18 +21,16 @@ unpack_counts skip_raw_row(std::span<const std::uint8_t> rest, std::size_t row_l
     return {count, count};
 }
 
-// A truncated body warns for every row and plane left: keep each warning cheap.
-void warn_empty_row(std::size_t y, std::size_t plane, console_log& log) {
-    std::string text = "[WARN] Row ";
-    text.reserve(64);
-    text += std::to_string(y);
-    text += ", plane ";
-    text += std::to_string(plane);
-    text += ": RLE returned 0 bytes.\n";
-    say_err(log, std::move(text), colors::dark_yellow);
+void note_empty_rows(std::size_t y, std::size_t plane, const bitmap_header& header, std::size_t rows_per_line,
+                     note_list& notes) {
+    note empty{note_severity::warning, note_code::empty_rows, empty_row_text(y, plane), {}};
+    empty.rows = {static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(plane), header.height,
+                  static_cast<std::uint32_t>(rows_per_line)};
+    notes.push_back(std::move(empty));
 }
 
 }  // namespace
+
 
 std::size_t stored_plane_count(const bitmap_header& header) {
     return is_true_colour(header) ? 24 : std::min<std::size_t>(header.plane_count, 8);
@@ -65,8 +63,8 @@ plane_buffers create_plane_buffers(const bitmap_header& header) {
     return planes;
 }
 
-bool decode_body(const chunk_index& index, const bitmap_header& header, plane_buffers& planes, console_log& log) {
-    const chunk_ref body = find_image_chunk(index, "BODY", log);
+bool decode_body(const chunk_index& index, const bitmap_header& header, plane_buffers& planes, note_list& notes) {
+    const chunk_ref body = find_image_chunk(index, ids::body, notes);
     if (body.size == 0) {
         return false;
     }
@@ -78,10 +76,6 @@ bool decode_body(const chunk_index& index, const bitmap_header& header, plane_bu
         slots[plane] = plane_slot(header, plane);
     }
     for (std::size_t y = 0; y < header.height; ++y) {
-        // A kept log that overflowed is thrown away and the file converted again in its turn.
-        if (log.overflowed) {
-            return false;
-        }
         for (std::size_t plane = 0; plane < rows_per_line; ++plane) {
             unpack_counts counts;
             if (slots[plane] < planes.size()) {
@@ -93,7 +87,8 @@ bool decode_body(const chunk_index& index, const bitmap_header& header, plane_bu
                                                             : skip_byterun1(rest, header.row_bytes);
             }
             if (counts.produced == 0) {
-                warn_empty_row(y, plane, log);
+                note_empty_rows(y, plane, header, rows_per_line, notes);
+                return true;
             }
             rest = rest.subspan(counts.consumed);
         }

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/console.hpp"
 #include "iff/chunk_index.hpp"
 #include "ilbm/bitmap_header.hpp"
 #include "image/picture_allocator.hpp"
+#include "notes/notes.hpp"
 
 // Row y of a plane starts at y * row_bytes; the most significant bit is the leftmost pixel.
 using plane_buffers = std::vector<byte_buffer>;
@@ -28,4 +28,6 @@ std::size_t plane_slot(const bitmap_header& header, std::size_t plane);
 
 plane_buffers create_plane_buffers(const bitmap_header& header);
 
-bool decode_body(const chunk_index& index, const bitmap_header& header, plane_buffers& planes, console_log& log);
+// From the first row and plane that decodes to nothing, every later one does too
+// (the body is spent, or rows have no bytes): they are one empty_rows note.
+bool decode_body(const chunk_index& index, const bitmap_header& header, plane_buffers& planes, note_list& notes);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "ilbm/image_chunk.hpp"
+#include "iff/image_chunk.hpp"
 
 namespace {
 
@@ -85,8 +85,8 @@ bool unpack_vdat(std::span<const std::uint8_t> vdat, std::span<std::uint8_t> pla
     return out.full();
 }
 
-bool decode_vdat_body(const chunk_index& index, const bitmap_header& header, plane_buffers& planes, console_log& log) {
-    const chunk_ref body = find_image_chunk(index, "BODY", log);
+bool decode_vdat_body(const chunk_index& index, const bitmap_header& header, plane_buffers& planes, note_list& notes) {
+    const chunk_ref body = find_image_chunk(index, ids::body, notes);
     if (body.size == 0) {
         return false;
     }
@@ -95,26 +95,24 @@ bool decode_vdat_body(const chunk_index& index, const bitmap_header& header, pla
     std::size_t p = 0;
     // Each VDAT is found by its chunk size: where the previous plane's data ended says nothing.
     while (plane < plane_count && body.size - p >= 8) {
-        const std::string_view id(reinterpret_cast<const char*>(body.data + p), 4);
+        const fourcc id = read_be32(body.data + p);
         const std::uint64_t size = read_be32(body.data + p + 4);
         const std::size_t data = p + 8;
         const auto available = static_cast<std::size_t>(std::min<std::uint64_t>(size, body.size - data));
         p = static_cast<std::size_t>(std::min<std::uint64_t>(data + size + size % 2, body.size));
-        if (id != "VDAT") {
+        if (id != ids::vdat) {
             continue;
         }
         const std::size_t slot = plane_slot(header, plane);
         const std::span<std::uint8_t> target = slot < planes.size() ? std::span(planes[slot]) : std::span<std::uint8_t>();
         if (!unpack_vdat({body.data + data, available}, target, header.row_bytes, header.height) && !target.empty()) {
-            say_err(log, "[WARN] VDAT chunk of plane " + std::to_string(plane) + " ends early.\n", colors::dark_yellow);
+            note_warning(notes, "VDAT chunk of plane " + std::to_string(plane) + " ends early.");
         }
         ++plane;
     }
     if (plane < plane_count) {
-        say_err(log,
-                "[WARN] BODY holds " + std::to_string(plane) + " VDAT chunks for " + std::to_string(plane_count) +
-                    " planes.\n",
-                colors::dark_yellow);
+        note_warning(notes, "BODY holds " + std::to_string(plane) + " VDAT chunks for " + std::to_string(plane_count) +
+                                " planes.");
     }
     return true;
 }

@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <span>
 
-#include "console/console.hpp"
 #include "iff/chunk_index.hpp"
 #include "ilbm/bitmap_header.hpp"
 #include "ilbm/plane_buffers.hpp"
+#include "notes/notes.hpp"
 
 // Fills `plane` (row_bytes x height bytes; empty to only walk the data) from one
 // VDAT chunk's data. False when the data ends before the plane is full: the rest stays 0.
 bool unpack_vdat(std::span<const std::uint8_t> vdat, std::span<std::uint8_t> plane, std::size_t row_bytes,
                  std::size_t height);
 
-bool decode_vdat_body(const chunk_index& index, const bitmap_header& header, plane_buffers& planes, console_log& log);
+bool decode_vdat_body(const chunk_index& index, const bitmap_header& header, plane_buffers& planes, note_list& notes);

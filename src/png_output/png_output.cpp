@@ -15,7 +15,6 @@
 #include <unistd.h>
 #endif
 
-#include "console/text.hpp"
 
 namespace {
 
@@ -87,7 +86,7 @@ bool encode_to(stbi_write_func* sink, void* context, const rgb_image& picture) {
                                   picture.pixels.data(), static_cast<int>(picture.width * 3)) != 0;
 }
 
-bool write_png_file(const std::filesystem::path& temporary, const rgb_image& picture) {
+bool write_temporary(const std::filesystem::path& temporary, const rgb_image& picture) {
     file_sink sink{open_for_writing(temporary)};
     if (sink.file == nullptr) {
         return false;
@@ -125,17 +124,17 @@ std::filesystem::path output_path_for(const std::filesystem::path& stem, const s
     return output_dir / name;
 }
 
-bool write_png_output(const std::filesystem::path& stem, const std::filesystem::path& output_dir,
-                      const rgb_image& picture, console_log& log) {
-    std::filesystem::create_directories(output_dir);
-    const std::filesystem::path path = output_path_for(stem, output_dir);
+png_write_result write_png_file(const std::filesystem::path& path, const rgb_image& picture) {
+    const std::filesystem::path output_dir = path.parent_path();
+    if (!output_dir.empty()) {
+        std::filesystem::create_directories(output_dir);
+    }
     // PNG has no empty pictures.
     if (picture.width == 0 || picture.height == 0) {
-        say_err(log, "[ER] Image has no pixels (width or height is 0).\n", colors::bright_red);
-        return false;
+        return png_write_result::no_pixels;
     }
     const std::filesystem::path temporary = temporary_path(output_dir);
-    bool written = write_png_file(temporary, picture);
+    bool written = write_temporary(temporary, picture);
     if (written) {
         std::error_code error;
         std::filesystem::rename(temporary, path, error);
@@ -144,7 +143,7 @@ bool write_png_output(const std::filesystem::path& stem, const std::filesystem::
     if (!written) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
-        say_err(log, "[ER] Failed to write PNG: " + quoted_path(path) + "\n", colors::bright_red);
+        return png_write_result::failed;
     }
-    return written;
+    return png_write_result::written;
 }

@@ -3,7 +3,6 @@
 #include <filesystem>
 #include <vector>
 
-#include "console/console.hpp"
 #include "image/rgb_image.hpp"
 
 // The encoder sizes its buffers in int and checks none of them: refuse any
@@ -19,7 +18,8 @@ std::vector<std::uint8_t> encode_png(const rgb_image& picture);
 // decode_png/<stem>.png: the stem is the input's name without its last extension.
 std::filesystem::path output_path_for(const std::filesystem::path& stem, const std::filesystem::path& output_dir);
 
-// Writes through a temporary file renamed over the final name, so a failed
-// write never leaves a partial PNG nor touches an existing one.
-bool write_png_output(const std::filesystem::path& stem, const std::filesystem::path& output_dir,
-                      const rgb_image& picture, console_log& log);
+enum class png_write_result : std::uint8_t { written, no_pixels, failed };
+
+// Writes `path` through a temporary file in its folder renamed over it, so a
+// failed write never leaves a partial PNG nor touches an existing one.
+png_write_result write_png_file(const std::filesystem::path& path, const rgb_image& picture);

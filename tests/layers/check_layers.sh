@@ -4,13 +4,19 @@
 set -euo pipefail
 src=${1:?usage: check_layers.sh SRC_FOLDER}
 
+# The library (image, notes, iff, ilbm, kinds, library) prints nothing and knows no
+# front end: console/ is the converter's alone. Front ends reach the library only
+# through library/picture_library.hpp.
 declare -A allowed=(
-    [console]="console"
     [image]="image"
-    [iff]="iff console"
-    [ilbm]="ilbm iff image console"
-    [png_output]="png_output image console"
-    [convert]="convert ilbm iff png_output image console"
+    [notes]="notes"
+    [iff]="iff notes"
+    [ilbm]="ilbm iff image notes"
+    [kinds]="kinds ilbm iff image notes"
+    [library]="library kinds iff image notes"
+    [png_output]="png_output image"
+    [console]="console"
+    [convert]="convert library notes png_output image console"
     [app]="app convert png_output image console"
 )
 

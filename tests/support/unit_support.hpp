@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <sstream>
 #include <string>
@@ -17,13 +18,18 @@
 #include <unistd.h>
 
 #include "console/console.hpp"
+#include "convert/render_notes.hpp"
 #include "ilbm/bitmap_header.hpp"
 #include "iff/chunk_index.hpp"
+#include "iff/picture_form.hpp"
 #include "ilbm/plane_buffers.hpp"
 #include "image/picture_allocator.hpp"
+#include "library/picture_library.hpp"
 #include "support/ilbm_builder.hpp"
 
 namespace unit {
+
+std::vector<console_piece> rendered_pieces(const note_list& notes);
 
 inline std::string describe(const console_piece& piece) {
     std::ostringstream out;
@@ -47,20 +53,53 @@ inline std::string describe(const std::vector<console_piece>& pieces) {
     return pieces.empty() ? std::string("\n  (none)") : out;
 }
 
+inline std::string describe(const note_list& notes) { return describe(rendered_pieces(notes)); }
+
 inline bool same_piece(const console_piece& a, const console_piece& b) {
     return a.stream == b.stream && a.color == b.color && a.text == b.text;
 }
 
+// The pieces as written: a piece of many lines becomes one piece a line.
+inline std::vector<console_piece> written_pieces(const console_log& log) {
+    std::vector<console_piece> out;
+    for (const console_piece& piece : log.pieces) {
+        if (!piece.lines) {
+            out.push_back(piece);
+            continue;
+        }
+        line_source lines = piece.lines;
+        std::string line;
+        while (lines(line)) {
+            out.push_back({piece.stream, piece.color, line, {}});
+        }
+    }
+    return out;
+}
+
 // Stream, colour and text of every piece, in order, and nothing more.
 inline testing::AssertionResult pieces_are(const console_log& log, const std::vector<console_piece>& expected) {
-    bool same = log.pieces.size() == expected.size();
+    const std::vector<console_piece> pieces = written_pieces(log);
+    bool same = pieces.size() == expected.size();
     for (std::size_t i = 0; same && i < expected.size(); ++i) {
-        same = same_piece(log.pieces[i], expected[i]);
+        same = same_piece(pieces[i], expected[i]);
     }
     if (same) {
         return testing::AssertionSuccess();
     }
-    return testing::AssertionFailure() << "pieces:" << describe(log.pieces) << "\nexpected:" << describe(expected);
+    return testing::AssertionFailure() << "pieces:" << describe(pieces) << "\nexpected:" << describe(expected);
+}
+
+// The library's notes as the converter prints them.
+inline console_log rendered(const note_list& notes) {
+    console_log log;
+    render_notes(notes, log);
+    return log;
+}
+
+inline std::vector<console_piece> rendered_pieces(const note_list& notes) { return written_pieces(rendered(notes)); }
+
+inline testing::AssertionResult pieces_are(const note_list& notes, const std::vector<console_piece>& expected) {
+    return pieces_are(rendered(notes), expected);
 }
 
 // A header as read_bitmap_header makes it, without a file.
@@ -120,12 +159,20 @@ inline fixture::bytes concat(std::initializer_list<fixture::bytes> parts) {
 struct indexed_file {
     explicit indexed_file(std::span<const std::uint8_t> chunks)
         : file(fixture::form("ILBM", chunks)), index(build_chunk_index(file, 12)) {}
+    // The FORM as the walk finds it, for the decoders that take one.
+    picture_form form() const { return {ids::ilbm, 12, index, file}; }
     indexed_file(const indexed_file&) = delete;
     indexed_file& operator=(const indexed_file&) = delete;
 
     const fixture::bytes file;
     const chunk_index index;
 };
+
+// The library's whole decoding of a file, as a front end calls it.
+inline std::optional<rgb_image> decode_file(std::span<const std::uint8_t> file, note_list& notes) {
+    const std::optional<opened_picture> picture = open_picture(file, notes);
+    return picture ? decode_picture(*picture, notes) : std::nullopt;
+}
 
 // A fresh folder under the system's temporary directory, removed with the object.
 class temp_folder {

@@ -12,7 +12,7 @@
 
 #include "ilbm/bitmap_header.hpp"
 #include "convert/prepare_picture.hpp"
-#include "ilbm/decode_picture.hpp"
+#include "kinds/ilbm.hpp"
 #include "ilbm/plane_buffers.hpp"
 #include "support/ilbm_builder.hpp"
 #include "support/unit_support.hpp"
@@ -70,15 +70,15 @@ class header_table : public testing::TestWithParam<header_case> {};
 TEST_P(header_table, ReadsMaskingAndCompression) {
     const header_case& c = GetParam();
     const unit::indexed_file file(c.chunks);
-    console_log log;
-    const std::optional<picture_header> header = read_picture_header({"ILBM", 12, file.index, file.file}, log);
+    note_list notes;
+    const std::optional<picture_header> header = read_ilbm_header(file.form(), notes);
     if (!c.masking_compression) {
         EXPECT_FALSE(header.has_value());
-        EXPECT_TRUE(pieces_are(log, {unsupported_piece(c.error_number)}));
+        EXPECT_TRUE(pieces_are(notes, {unsupported_piece(c.error_number)}));
         return;
     }
-    ASSERT_TRUE(header.has_value()) << unit::describe(log.pieces);
-    EXPECT_TRUE(pieces_are(log, {}));
+    ASSERT_TRUE(header.has_value()) << unit::describe(notes);
+    EXPECT_TRUE(pieces_are(notes, {}));
     EXPECT_EQ(int{header->bitmap.masking}, c.masking_compression->first);
     EXPECT_EQ(int{header->bitmap.compression}, c.masking_compression->second);
     EXPECT_EQ(header->bitmap.plane_count, 4);
@@ -172,14 +172,14 @@ TEST_P(body_table, DecodesPlaneRows) {
     header.row_bytes = row_bytes;
     const unit::indexed_file file(fixture::chunk("BODY", body));
     plane_buffers planes = create_plane_buffers(header);
-    console_log log;
-    ASSERT_TRUE(decode_body(file.index, header, planes, log));
+    note_list notes;
+    ASSERT_TRUE(decode_body(file.index, header, planes, notes));
 
     std::vector<console_piece> warnings;
     for (const auto& [row, plane] : c.warnings) {
         warnings.push_back(row_warning_piece(row, plane));
     }
-    EXPECT_TRUE(pieces_are(log, warnings));
+    EXPECT_TRUE(pieces_are(notes, warnings));
     ASSERT_EQ(planes.size(), std::size_t{plane_count});
     for (std::size_t y = 0; y < height; ++y) {
         for (std::size_t p = 0; p < plane_count; ++p) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <ostream>
@@ -65,6 +66,11 @@ std::vector<unpack_case> unpack_cases() {
         {"LiteralsAndRunsMixed", {0x01, 0x41, 0x42, 0xFE, 0x43, 0x00, 0x44}, 6, 6, 7,
          {0x41, 0x42, 0x43, 0x43, 0x43, 0x44}},
         {"SourceRunsOutBeforeRowIsFull", {0xFE, 0x43, 0x00, 0x44}, 10, 4, 4, {0x43, 0x43, 0x43, 0x44}},
+        // Room for a whole block: the decoder writes ahead of what it produced, then takes it back.
+        {"ShortLiteralInALongRow", {0x00, 0x41}, 40, 1, 2, {0x41}},
+        {"ShortRunInALongRow", {0xFF, 0x07}, 40, 2, 2, {0x07, 0x07}},
+        {"LiteralAndRunInALongRow", {0x02, 0x41, 0x42, 0x43, 0xFC, 0x09}, 40, 8, 6,
+         {0x41, 0x42, 0x43, 0x09, 0x09, 0x09, 0x09, 0x09}},
     };
 }
 
@@ -84,19 +90,23 @@ TEST_P(unpack_table, ProducesConsumesAndZeroFills) {
     }
 }
 
-TEST_P(unpack_table, IntoLeavesBytesPastProducedUntouched) {
+// The row comes as zeros, as the planes are made: past what was produced it is
+// zeros still, though blocks may have been written there and taken back; outside
+// the row nothing is written at all.
+TEST_P(unpack_table, IntoWritesOnlyInsideTheRowAndLeavesItsRestZero) {
     const unpack_case& c = GetParam();
     constexpr std::uint8_t marker = 0xCC;
-    constexpr std::size_t guard = 4;
-    // Guard bytes on both sides show that nothing is written outside the row.
+    constexpr std::size_t guard = 16;
     bytes buffer(c.requested + 2 * guard, marker);
+    std::fill_n(buffer.begin() + guard, c.requested, 0);
     const std::span<std::uint8_t> row(buffer.data() + guard, c.requested);
     const unpack_counts counts = unpack_byterun1_into(c.source, row);
     EXPECT_EQ(counts.produced, c.produced);
     EXPECT_EQ(counts.consumed, c.consumed);
     for (std::size_t i = 0; i < buffer.size(); ++i) {
-        const bool in_output = i >= guard && i < guard + c.produced;
-        const std::uint8_t expected = in_output ? c.output[i - guard] : marker;
+        const bool in_row = i >= guard && i < guard + c.requested;
+        const bool in_output = in_row && i < guard + c.produced;
+        const std::uint8_t expected = in_output ? c.output[i - guard] : in_row ? 0 : marker;
         EXPECT_EQ(buffer[i], expected) << "at buffer byte " << i;
     }
 }

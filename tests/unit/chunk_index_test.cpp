@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -8,6 +9,7 @@
 
 #include "iff/chunk_index.hpp"
 #include "iff/picture_form.hpp"
+#include "kinds/picture_kinds.hpp"
 #include "support/ilbm_builder.hpp"
 #include "support/unit_support.hpp"
 
@@ -76,16 +78,16 @@ class form_table : public testing::TestWithParam<form_case> {};
 
 TEST_P(form_table, FindsTheGroupOrReportsWhy) {
     const form_case& c = GetParam();
-    console_log log;
-    const std::optional<picture_form> form = find_picture_form(c.file, log);
+    note_list notes;
+    const std::optional<picture_form> form = find_picture_form(c.file, image_chunk_of, notes);
     ASSERT_EQ(form.has_value(), c.chunks_start.has_value());
     if (form) {
         EXPECT_EQ(form->chunks_start, *c.chunks_start);
     }
     if (c.chunks_start) {
-        EXPECT_TRUE(pieces_are(log, {}));
+        EXPECT_TRUE(pieces_are(notes, {}));
     } else {
-        EXPECT_TRUE(pieces_are(log, {error_piece(c.message)}));
+        EXPECT_TRUE(pieces_are(notes, {error_piece(c.message)}));
     }
 }
 
@@ -96,18 +98,18 @@ INSTANTIATE_TEST_SUITE_P(chunk_index, form_table, testing::ValuesIn(form_cases()
 TEST(find_picture_form, NeverLooksPastTheEndOfTheFile) {
     const bytes whole = form_header("ILBM");
     for (std::size_t size = 0; size <= whole.size(); ++size) {
-        console_log log;
-        const std::optional<picture_form> start = find_picture_form(std::span(whole.data(), size), log);
+        note_list notes;
+        const std::optional<picture_form> start = find_picture_form(std::span(whole.data(), size), image_chunk_of, notes);
         if (size < 4) {
             EXPECT_FALSE(start.has_value()) << size;
-            EXPECT_TRUE(pieces_are(log, {error_piece(no_form)})) << size;
+            EXPECT_TRUE(pieces_are(notes, {error_piece(no_form)})) << size;
         } else if (size < 12) {
             EXPECT_FALSE(start.has_value()) << size;
-            EXPECT_TRUE(pieces_are(log, {error_piece(no_ilbm)})) << size;
+            EXPECT_TRUE(pieces_are(notes, {error_piece(no_ilbm)})) << size;
         } else {
             ASSERT_TRUE(start.has_value()) << size;
             EXPECT_EQ(start->chunks_start, 12U);
-            EXPECT_TRUE(pieces_are(log, {}));
+            EXPECT_TRUE(pieces_are(notes, {}));
         }
     }
 }
@@ -118,9 +120,8 @@ TEST(chunk_index, NeverLooksPastTheEndOfTheFile) {
     const std::size_t body_header = body_end - 6 - 8;
     for (std::size_t size = body_header; size <= body_end; ++size) {
         const chunk_index index = build_chunk_index(std::span(whole.data(), size), 12);
-        EXPECT_TRUE(index.contains("BMHD")) << size;
-        EXPECT_EQ(index.contains("BODY"), size == body_end) << size;
-        EXPECT_EQ(index.size(), size == body_end ? 2U : 1U) << size;
+        EXPECT_TRUE(index.contains(ids::bmhd)) << size;
+        EXPECT_EQ(index.contains(ids::body), size == body_end) << size;
     }
 }
 
@@ -133,42 +134,45 @@ struct located {
 
 void PrintTo(const located& l, std::ostream* os) { *os << "{offset " << l.offset << ", size " << l.size << "}"; }
 
-std::optional<located> locate(const chunk_index& index, const bytes& file, const std::string& id) {
-    const auto found = index.find(id);
-    if (found == index.end()) {
+std::optional<located> locate(const chunk_index& index, const bytes& file, fourcc id) {
+    const chunk_ref* found = index.find(id);
+    if (found == nullptr) {
         return std::nullopt;
     }
-    const chunk_ref ref = found->second;
-    EXPECT_GE(ref.data, file.data());
-    EXPECT_LE(ref.data + ref.size, file.data() + file.size()) << id << " runs past the file";
-    return located{static_cast<std::size_t>(ref.data - file.data()), ref.size};
+    EXPECT_GE(found->data, file.data());
+    EXPECT_LE(found->data + found->size, file.data() + file.size()) << fourcc_text(id) << " runs past the file";
+    return located{static_cast<std::size_t>(found->data - file.data()), found->size};
+}
+
+std::size_t present_count(const chunk_index& index) {
+    return static_cast<std::size_t>(std::count(index.present.begin(), index.present.end(), true));
 }
 
 TEST(chunk_index, RecordsEveryChunkWithItsDataSpan) {
     const bytes file = concat({form_header("ILBM"), fixture::chunk("BMHD", bytes(20, 1)),
                                fixture::chunk("CMAP", bytes(6, 2)), fixture::chunk("BODY", bytes(4, 3))});
     const chunk_index index = build_chunk_index(file, 12);
-    EXPECT_EQ(index.size(), 3U);
-    EXPECT_EQ(locate(index, file, "BMHD"), (located{20, 20}));
-    EXPECT_EQ(locate(index, file, "CMAP"), (located{48, 6}));
-    EXPECT_EQ(locate(index, file, "BODY"), (located{62, 4}));
+    EXPECT_EQ(present_count(index), 3U);
+    EXPECT_EQ(locate(index, file, ids::bmhd), (located{20, 20}));
+    EXPECT_EQ(locate(index, file, ids::cmap), (located{48, 6}));
+    EXPECT_EQ(locate(index, file, ids::body), (located{62, 4}));
 }
 
 TEST(chunk_index, OddLengthChunkIsFollowedByAPadByte) {
-    const bytes file = concat({form_header("ILBM"), raw_chunk("ANNO", 3, bytes{'a', 'b', 'c'}), bytes{0},
+    const bytes file = concat({form_header("ILBM"), raw_chunk("CMAP", 3, bytes{'a', 'b', 'c'}), bytes{0},
                                raw_chunk("BODY", 2, bytes{7, 8})});
     const chunk_index index = build_chunk_index(file, 12);
-    EXPECT_EQ(locate(index, file, "ANNO"), (located{20, 3}));
-    EXPECT_EQ(locate(index, file, "BODY"), (located{32, 2}));
-    EXPECT_EQ(index.size(), 2U);
+    EXPECT_EQ(locate(index, file, ids::cmap), (located{20, 3}));
+    EXPECT_EQ(locate(index, file, ids::body), (located{32, 2}));
+    EXPECT_EQ(present_count(index), 2U);
 }
 
 TEST(chunk_index, OddLengthChunkAtTheVeryEndNeedsNoPad) {
     const bytes file = concat({form_header("ILBM"), raw_chunk("BMHD", 2, bytes{1, 2}), raw_chunk("BODY", 3, bytes{4, 5, 6})});
     const chunk_index index = build_chunk_index(file, 12);
-    EXPECT_EQ(locate(index, file, "BMHD"), (located{20, 2}));
-    EXPECT_EQ(locate(index, file, "BODY"), (located{30, 3}));
-    EXPECT_EQ(index.size(), 2U);
+    EXPECT_EQ(locate(index, file, ids::bmhd), (located{20, 2}));
+    EXPECT_EQ(locate(index, file, ids::body), (located{30, 3}));
+    EXPECT_EQ(present_count(index), 2U);
 }
 
 TEST(chunk_index, TruncatedChunkEndsTheWalkAndKeepsEarlierChunks) {
@@ -176,10 +180,10 @@ TEST(chunk_index, TruncatedChunkEndsTheWalkAndKeepsEarlierChunks) {
     const bytes file = concat({form_header("ILBM"), fixture::chunk("BMHD", bytes(20, 1)),
                                fixture::chunk("CMAP", bytes(6, 2)), raw_chunk("BODY", 11, body_data)});
     const chunk_index index = build_chunk_index(file, 12);
-    EXPECT_EQ(index.size(), 2U);
-    EXPECT_TRUE(locate(index, file, "BMHD").has_value());
-    EXPECT_TRUE(locate(index, file, "CMAP").has_value());
-    EXPECT_FALSE(locate(index, file, "BODY").has_value());
+    EXPECT_EQ(present_count(index), 2U);
+    EXPECT_TRUE(locate(index, file, ids::bmhd).has_value());
+    EXPECT_TRUE(locate(index, file, ids::cmap).has_value());
+    EXPECT_FALSE(locate(index, file, ids::body).has_value());
 }
 
 TEST(chunk_index, NothingAfterATruncatedChunkIsRecorded) {
@@ -187,43 +191,58 @@ TEST(chunk_index, NothingAfterATruncatedChunkIsRecorded) {
     const bytes inner = fixture::chunk("CMAP", bytes(6, 2));
     const bytes file = concat({form_header("ILBM"), raw_chunk("ANNO", static_cast<std::uint32_t>(inner.size() + 1), inner)});
     const chunk_index index = build_chunk_index(file, 12);
-    EXPECT_TRUE(index.empty());
+    EXPECT_EQ(present_count(index), 0U);
 }
 
 TEST(chunk_index, LengthThatWouldOverflowEndsTheWalk) {
     const bytes file = concat({form_header("ILBM"), fixture::chunk("BMHD", bytes(20, 1)),
                                raw_chunk("BODY", 0xFFFFFFFFU, bytes(16, 0))});
     const chunk_index index = build_chunk_index(file, 12);
-    EXPECT_EQ(index.size(), 1U);
-    EXPECT_EQ(locate(index, file, "BMHD"), (located{20, 20}));
+    EXPECT_EQ(present_count(index), 1U);
+    EXPECT_EQ(locate(index, file, ids::bmhd), (located{20, 20}));
 }
 
 TEST(chunk_index, ChunkEndingExactlyAtTheFileEndIsRecorded) {
     const bytes file = concat({form_header("ILBM"), raw_chunk("BODY", 4, bytes{1, 2, 3, 4})});
     const chunk_index index = build_chunk_index(file, 12);
-    EXPECT_EQ(locate(index, file, "BODY"), (located{20, 4}));
+    EXPECT_EQ(locate(index, file, ids::body), (located{20, 4}));
 }
 
 TEST(chunk_index, LaterDuplicateReplacesTheEarlier) {
     const bytes file = concat({form_header("ILBM"), fixture::chunk("CMAP", bytes(6, 1)),
                                fixture::chunk("BODY", bytes(2, 3)), fixture::chunk("CMAP", bytes(9, 2))});
     const chunk_index index = build_chunk_index(file, 12);
-    EXPECT_EQ(index.size(), 2U);
-    EXPECT_EQ(locate(index, file, "CMAP"), (located{44, 9}));
+    EXPECT_EQ(present_count(index), 2U);
+    EXPECT_EQ(locate(index, file, ids::cmap), (located{44, 9}));
 }
 
-TEST(chunk_index, IdentifiersAreTakenByteForByte) {
+// Only the identifiers some kind reads are kept, matched byte for byte; every other
+// chunk is stepped over by its length.
+TEST(chunk_index, KeepsOnlyTheChunksKindsReadAndStepsOverTheRest) {
     const bytes odd_id = {0x00, 0xFF, 0x20, 0x7F};
-    bytes file = concat({form_header("ILBM"), fixture::chunk("bmhd", bytes(20, 1)), fixture::chunk("CAT ", bytes(2, 2))});
+    bytes file = concat({form_header("ILBM"), fixture::chunk("bmhd", bytes(20, 1)), fixture::chunk("ANNO", bytes(3, 2))});
     fixture::append(file, odd_id);
     fixture::append_be32(file, 2);
     fixture::append(file, bytes{5, 6});
+    fixture::append(file, fixture::chunk("CMAP", bytes(3, 7)));
     const chunk_index index = build_chunk_index(file, 12);
-    EXPECT_EQ(index.size(), 3U);
-    EXPECT_TRUE(locate(index, file, "bmhd").has_value());
-    EXPECT_FALSE(locate(index, file, "BMHD").has_value());
-    EXPECT_EQ(locate(index, file, "CAT "), (located{48, 2}));
-    EXPECT_EQ(locate(index, file, std::string(odd_id.begin(), odd_id.end())), (located{58, 2}));
+    EXPECT_EQ(present_count(index), 1U);
+    EXPECT_FALSE(locate(index, file, ids::bmhd).has_value());
+    EXPECT_EQ(locate(index, file, ids::cmap), (located{70, 3}));
+}
+
+// However many chunks a file holds, the index is the same size; those it keeps are found behind them.
+TEST(chunk_index, MillionsOfEmptyChunksLeaveTheIndexItsSize) {
+    bytes file = form_header("ILBM");
+    for (std::uint32_t i = 0; i < 1000000; ++i) {
+        fixture::append_be32(file, 0x01000000U + i);  // every identifier different, none a kind's
+        fixture::append_be32(file, 0);
+    }
+    fixture::append(file, fixture::chunk("BODY", bytes(2, 3)));
+    const chunk_index index = build_chunk_index(file, 12);
+    EXPECT_EQ(present_count(index), 1U);
+    EXPECT_EQ(locate(index, file, ids::body), (located{file.size() - 2, 2}));
+    static_assert(sizeof(chunk_index) <= 512, "the index is a fixed table");
 }
 
 TEST(chunk_index, WalkIgnoresTheGroupLengthAndSkipsNestedGroupsWhole) {
@@ -234,57 +253,60 @@ TEST(chunk_index, WalkIgnoresTheGroupLengthAndSkipsNestedGroupsWhole) {
     fixture::append(file, fixture::chunk("FORM", nested));
     fixture::append(file, fixture::chunk("CMAP", bytes(3, 1)));
     const chunk_index index = build_chunk_index(file, 12);
-    EXPECT_EQ(index.size(), 2U);
-    EXPECT_EQ(locate(index, file, "FORM"), (located{20, static_cast<std::uint32_t>(nested.size())}));
-    EXPECT_FALSE(locate(index, file, "BODY").has_value());
-    EXPECT_EQ(locate(index, file, "CMAP"), (located{20 + nested.size() + 8, 3}));
+    EXPECT_EQ(present_count(index), 1U);
+    EXPECT_FALSE(locate(index, file, ids::body).has_value());
+    EXPECT_EQ(locate(index, file, ids::cmap), (located{20 + nested.size() + 8, 3}));
 }
 
 TEST(chunk_index, TrailingBytesTooShortForAHeaderAreIgnored) {
     for (std::size_t extra = 0; extra < 8; ++extra) {
         const bytes file = concat({form_header("ILBM"), fixture::chunk("BODY", bytes(2, 3)), junk(extra)});
         const chunk_index index = build_chunk_index(file, 12);
-        EXPECT_EQ(index.size(), 1U) << extra << " trailing bytes";
-        EXPECT_EQ(locate(index, file, "BODY"), (located{20, 2}));
+        EXPECT_EQ(present_count(index), 1U) << extra << " trailing bytes";
+        EXPECT_EQ(locate(index, file, ids::body), (located{20, 2}));
     }
 }
 
 TEST(chunk_index, StartAtTheEndGivesAnEmptyIndex) {
     const bytes file = form_header("ILBM");
-    EXPECT_TRUE(build_chunk_index(file, file.size()).empty());
+    EXPECT_EQ(present_count(build_chunk_index(file, file.size())), 0U);
 }
 
 TEST(find_chunk, PresentChunkIsReturnedWithoutAWord) {
     const bytes file = concat({form_header("ILBM"), fixture::chunk("CMAP", bytes(6, 1))});
     const chunk_index index = build_chunk_index(file, 12);
-    console_log log;
-    const chunk_ref ref = find_chunk(index, "CMAP", log);
+    note_list notes;
+    const chunk_ref ref = find_chunk(index, ids::cmap, notes);
     EXPECT_EQ(ref.data, file.data() + 20);
     EXPECT_EQ(ref.size, 6U);
-    EXPECT_TRUE(pieces_are(log, {}));
+    EXPECT_TRUE(pieces_are(notes, {}));
 }
 
 TEST(find_chunk, ZeroLengthChunkIsPresent) {
     const bytes file = concat({form_header("ILBM"), raw_chunk("BMHD", 0), fixture::chunk("BODY", bytes(2, 3))});
     const chunk_index index = build_chunk_index(file, 12);
-    console_log log;
-    const chunk_ref ref = find_chunk(index, "BMHD", log);
+    note_list notes;
+    const chunk_ref ref = find_chunk(index, ids::bmhd, notes);
     EXPECT_EQ(ref.size, 0U);
-    EXPECT_TRUE(pieces_are(log, {}));
+    EXPECT_TRUE(pieces_are(notes, {}));
 }
 
-TEST(find_chunk, MissingChunkWarnsInGrayAndGivesTheEmptyRef) {
+TEST(find_chunk, MissingChunkIsAMinorWarningAndGivesTheEmptyRef) {
     const bytes file = concat({form_header("ILBM"), fixture::chunk("bmhd", bytes(20, 1))});
     const chunk_index index = build_chunk_index(file, 12);
-    console_log log;
-    const chunk_ref ref = find_chunk(index, "BMHD", log);
+    note_list notes;
+    const chunk_ref ref = find_chunk(index, ids::bmhd, notes);
     EXPECT_EQ(ref.data, nullptr);
     EXPECT_EQ(ref.size, 0U);
-    EXPECT_TRUE(pieces_are(log, {missing_chunk_piece("BMHD")}));
+    ASSERT_EQ(notes.size(), 1U);
+    EXPECT_EQ(notes[0].severity, note_severity::warning);
+    EXPECT_EQ(notes[0].code, note_code::missing_chunk);
+    EXPECT_EQ(notes[0].text, "Chunk not found: BMHD");
+    EXPECT_TRUE(pieces_are(notes, {missing_chunk_piece("BMHD")}));
 
-    const chunk_ref body = find_chunk(index, "BODY", log);
+    const chunk_ref body = find_chunk(index, ids::body, notes);
     EXPECT_EQ(body.data, nullptr);
-    EXPECT_TRUE(pieces_are(log, {missing_chunk_piece("BMHD"), missing_chunk_piece("BODY")}));
+    EXPECT_TRUE(pieces_are(notes, {missing_chunk_piece("BMHD"), missing_chunk_piece("BODY")}));
 }
 
 }  // namespace

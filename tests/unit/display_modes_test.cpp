@@ -243,15 +243,12 @@ std::vector<decoded_case> decoded_cases() {
 class decoded_table : public testing::TestWithParam<decoded_case> {};
 
 testing::AssertionResult decodes_silently_to(const bytes& file, std::size_t width, const std::vector<rgb>& expected) {
-    memory_budget budget;
-    budget.total = std::uint64_t{1} << 30;
-    memory_reservation reservation;
-    console_log log;
-    const std::optional<rgb_image> picture = prepare_picture(file, 1, budget, reservation, log);
+    note_list notes;
+    const std::optional<rgb_image> picture = unit::decode_file(file, notes);
     if (!picture) {
-        return testing::AssertionFailure() << "not decoded:" << unit::describe(log.pieces);
+        return testing::AssertionFailure() << "not decoded:" << unit::describe(notes);
     }
-    const testing::AssertionResult silent = pieces_are(log, {});
+    const testing::AssertionResult silent = pieces_are(notes, {});
     if (!silent) {
         return silent;
     }

@@ -63,12 +63,11 @@ void convert_in_memory(const std::vector<std::uint8_t>& file, int scale) {
     memory_budget budget;
     budget.total = std::uint64_t{512} << 20;
     console_log log;
-    log.keep_limit = std::size_t{4} << 20;  // as the batch keeps a waiting conversion's output
     try {
         memory_reservation reservation;
         const std::optional<rgb_image> picture = prepare_picture(file, scale, budget, reservation, log);
         if (!picture) {
-            EXPECT_TRUE(reported_error(log) || log.overflowed) << "failed without saying why";
+            EXPECT_TRUE(reported_error(log)) << "failed without saying why";
         } else {
             ASSERT_EQ(picture->pixels.size(), std::size_t{picture->width} * picture->height * 3);
             if (picture->width != 0 && picture->height != 0) {

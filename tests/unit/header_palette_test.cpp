@@ -38,8 +38,8 @@ TEST_P(row_bytes_table, WholeWordsPerPlaneRow) {
 
     const bytes chunks = fixture::chunk("BMHD", fixture::bmhd({c.width, 3, 4}));
     const indexed_file f(chunks);
-    console_log log;
-    const std::optional<bitmap_header> header = read_bitmap_header(f.index, log);
+    note_list notes;
+    const std::optional<bitmap_header> header = read_bitmap_header(f.index, notes);
     ASSERT_TRUE(header.has_value());
     EXPECT_EQ(header->width, c.width);
     EXPECT_EQ(header->row_bytes, c.row_bytes);
@@ -63,36 +63,36 @@ TEST(bitmap_header, ReadsBigEndianFields) {
     data[14] = 0xFF;
     const bytes chunks = fixture::chunk("BMHD", data);
     const indexed_file f(chunks);
-    console_log log;
-    const std::optional<bitmap_header> header = read_bitmap_header(f.index, log);
+    note_list notes;
+    const std::optional<bitmap_header> header = read_bitmap_header(f.index, notes);
     ASSERT_TRUE(header.has_value());
     EXPECT_EQ(header->width, 320);
     EXPECT_EQ(header->height, 200);
     EXPECT_EQ(header->plane_count, 5);
     EXPECT_EQ(header->row_bytes, 40U);
-    EXPECT_TRUE(pieces_are(log, {}));
+    EXPECT_TRUE(pieces_are(notes, {}));
 }
 
 TEST(bitmap_header, NineBytesAreEnough) {
     const bytes data = {0x01, 0x02, 0x03, 0x04, 0, 0, 0, 0, 0xFF};
     const bytes chunks = fixture::chunk("BMHD", data);
     const indexed_file f(chunks);
-    console_log log;
-    const std::optional<bitmap_header> header = read_bitmap_header(f.index, log);
+    note_list notes;
+    const std::optional<bitmap_header> header = read_bitmap_header(f.index, notes);
     ASSERT_TRUE(header.has_value());
     EXPECT_EQ(header->width, 0x0102);
     EXPECT_EQ(header->height, 0x0304);
     EXPECT_EQ(header->plane_count, 0xFF);
     EXPECT_EQ(header->row_bytes, 34U);  // 258 pixels: 33 bytes, made even
-    EXPECT_TRUE(pieces_are(log, {}));
+    EXPECT_TRUE(pieces_are(notes, {}));
 }
 
 TEST(bitmap_header, AbsentChunkWarnsThenFails) {
     const bytes chunks = fixture::chunk("bmhd", fixture::bmhd({8, 8, 1}));
     const indexed_file f(chunks);
-    console_log log;
-    EXPECT_FALSE(read_bitmap_header(f.index, log).has_value());
-    EXPECT_TRUE(pieces_are(log, {missing_chunk_piece("BMHD"), error_piece(bmhd_missing)}));
+    note_list notes;
+    EXPECT_FALSE(read_bitmap_header(f.index, notes).has_value());
+    EXPECT_TRUE(pieces_are(notes, {missing_chunk_piece("BMHD"), error_piece(bmhd_missing)}));
 }
 
 TEST(bitmap_header, ChunkOfFewerThanNineBytesCountsAsMissing) {
@@ -100,9 +100,9 @@ TEST(bitmap_header, ChunkOfFewerThanNineBytesCountsAsMissing) {
     for (std::size_t length = 0; length <= 8; ++length) {
         const bytes chunks = fixture::chunk("BMHD", std::span(full.data(), length));
         const indexed_file f(chunks);
-        console_log log;
-        EXPECT_FALSE(read_bitmap_header(f.index, log).has_value()) << length << " bytes";
-        EXPECT_TRUE(pieces_are(log, {error_piece(bmhd_missing)})) << length << " bytes";
+        note_list notes;
+        EXPECT_FALSE(read_bitmap_header(f.index, notes).has_value()) << length << " bytes";
+        EXPECT_TRUE(pieces_are(notes, {error_piece(bmhd_missing)})) << length << " bytes";
     }
 }
 
@@ -110,10 +110,11 @@ TEST(bitmap_header, ShortChunkAtTheFileEndIsNotReadPastIt) {
     // Only the chunk's own bytes may be read: a 5-byte BMHD ends the file.
     const bytes chunks = unit::raw_chunk("BMHD", 5, bytes{0, 8, 0, 8, 1});
     const indexed_file f(chunks);
-    ASSERT_EQ(f.index.at("BMHD").size, 5U);
-    console_log log;
-    EXPECT_FALSE(read_bitmap_header(f.index, log).has_value());
-    EXPECT_TRUE(pieces_are(log, {error_piece(bmhd_missing)}));
+    ASSERT_TRUE(f.index.contains(ids::bmhd));
+    ASSERT_EQ(f.index.find(ids::bmhd)->size, 5U);
+    note_list notes;
+    EXPECT_FALSE(read_bitmap_header(f.index, notes).has_value());
+    EXPECT_TRUE(pieces_are(notes, {error_piece(bmhd_missing)}));
 }
 
 struct length_case {
@@ -134,11 +135,11 @@ TEST_P(palette_length_table, AtMost256EntriesAndNoneFrom32Planes) {
     // A CMAP with more colours than any palette holds shows the built length.
     const bytes chunks = fixture::chunk("CMAP", bytes(3 * 300, 0x40));
     const indexed_file f(chunks);
-    console_log log;
-    const std::optional<palette> built = build_palette(f.index, header, log);
+    note_list notes;
+    const std::optional<palette> built = build_palette(f.index, header, notes);
     ASSERT_TRUE(built.has_value());
     EXPECT_EQ(built->size(), c.length);
-    EXPECT_TRUE(pieces_are(log, {}));
+    EXPECT_TRUE(pieces_are(notes, {}));
 }
 
 INSTANTIATE_TEST_SUITE_P(palette, palette_length_table,
@@ -237,13 +238,13 @@ TEST_P(palette_table, BuildsFromCmap) {
     header.plane_count = c.plane_count;
     header.row_bytes = 2;
 
-    console_log log;
-    const std::optional<palette> built = build_palette(f.index, header, log);
+    note_list notes;
+    const std::optional<palette> built = build_palette(f.index, header, notes);
     ASSERT_EQ(built.has_value(), c.expected.has_value());
     if (built) {
         EXPECT_EQ(as_colours(*built), *c.expected);
     }
-    EXPECT_TRUE(pieces_are(log, c.pieces));
+    EXPECT_TRUE(pieces_are(notes, c.pieces));
 }
 
 INSTANTIATE_TEST_SUITE_P(palette, palette_table, testing::ValuesIn(palette_cases()),
@@ -255,8 +256,8 @@ TEST(palette, LaterCmapWins) {
     const indexed_file f(chunks);
     bitmap_header header;
     header.plane_count = 1;
-    console_log log;
-    const std::optional<palette> built = build_palette(f.index, header, log);
+    note_list notes;
+    const std::optional<palette> built = build_palette(f.index, header, notes);
     ASSERT_TRUE(built.has_value());
     EXPECT_EQ(as_colours(*built), second);
 }

@@ -329,15 +329,12 @@ std::vector<line_case> line_cases() {
 class line_table : public testing::TestWithParam<line_case> {};
 
 testing::AssertionResult converts_to(const line_case& c) {
-    memory_budget budget;
-    budget.total = std::uint64_t{1} << 30;
-    memory_reservation reservation;
-    console_log log;
-    const std::optional<rgb_image> picture = prepare_picture(c.file, 1, budget, reservation, log);
+    note_list notes;
+    const std::optional<rgb_image> picture = unit::decode_file(c.file, notes);
     if (!picture) {
-        return testing::AssertionFailure() << "failed:" << unit::describe(log.pieces);
+        return testing::AssertionFailure() << "failed:" << unit::describe(notes);
     }
-    const testing::AssertionResult messages = unit::pieces_are(log, c.pieces);
+    const testing::AssertionResult messages = unit::pieces_are(notes, c.pieces);
     if (!messages) {
         return messages;
     }

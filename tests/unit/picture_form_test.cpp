@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "iff/picture_form.hpp"
+#include "kinds/picture_kinds.hpp"
 #include "support/kinds_builder.hpp"
 #include "support/unit_support.hpp"
 
@@ -95,42 +96,43 @@ class walk_table : public testing::TestWithParam<walk_case> {};
 
 TEST_P(walk_table, TakesTheFirstPictureWithItsDefaults) {
     const walk_case& c = GetParam();
-    console_log log;
-    const std::optional<picture_form> form = find_picture_form(c.file, log);
+    note_list notes;
+    const std::optional<picture_form> form = find_picture_form(c.file, image_chunk_of, notes);
     if (c.type.empty()) {
         EXPECT_FALSE(form.has_value());
-        EXPECT_TRUE(pieces_are(log, {error_piece(no_picture)}));
+        EXPECT_TRUE(pieces_are(notes, {error_piece(no_picture)}));
         return;
     }
-    ASSERT_TRUE(form.has_value()) << unit::describe(log.pieces);
-    EXPECT_TRUE(pieces_are(log, {}));
-    EXPECT_EQ(form->type, c.type);
-    const auto bmhd = form->chunks.find("BMHD");
-    EXPECT_EQ(bmhd == form->chunks.end() ? 0 : read_be16(bmhd->second.data), c.width);
-    const auto cmap = form->chunks.find("CMAP");
-    EXPECT_EQ(cmap == form->chunks.end() ? -1 : int{cmap->second.data[0]}, c.cmap_shade);
+    ASSERT_TRUE(form.has_value()) << unit::describe(notes);
+    EXPECT_TRUE(pieces_are(notes, {}));
+    EXPECT_EQ(fourcc_text(form->type), c.type);
+    const chunk_ref* bmhd = form->chunks.find(ids::bmhd);
+    EXPECT_EQ(bmhd == nullptr ? 0 : read_be16(bmhd->data), c.width);
+    const chunk_ref* cmap = form->chunks.find(ids::cmap);
+    EXPECT_EQ(cmap == nullptr ? -1 : int{cmap->data[0]}, c.cmap_shade);
 }
 
 INSTANTIATE_TEST_SUITE_P(picture_form, walk_table, testing::ValuesIn(walk_cases()),
                          [](const testing::TestParamInfo<walk_case>& info) { return info.param.name; });
 
 TEST(picture_form, ListWithoutAnyFormHasNoSignature) {
-    console_log log;
-    EXPECT_FALSE(find_picture_form(group("LIST", "ILBM", group("PROP", "ILBM", cmap_of(3))), log).has_value());
-    EXPECT_TRUE(pieces_are(log, {error_piece("[ER] FORM signature not found.\n")}));
+    note_list notes;
+    EXPECT_FALSE(find_picture_form(group("LIST", "ILBM", group("PROP", "ILBM", cmap_of(3))), image_chunk_of, notes).has_value());
+    EXPECT_TRUE(pieces_are(notes, {error_piece("[ER] FORM signature not found.\n")}));
 }
 
 // A picture FORM at the top stays as it always was: its chunks run to the end
-// of the file and nested groups are chunks like any other.
+// of the file and nested groups are stepped over like any other chunk.
 TEST(picture_form, TopLevelPictureChunksRunToTheEndOfTheFile) {
     bytes file = fixture::form("ILBM", joined({header(10), fixture::form("ILBM", header(50))}));
     fixture::append(file, cmap_of(9));  // past the FORM's own length
-    console_log log;
-    const std::optional<picture_form> form = find_picture_form(file, log);
+    note_list notes;
+    const std::optional<picture_form> form = find_picture_form(file, image_chunk_of, notes);
     ASSERT_TRUE(form.has_value());
-    EXPECT_EQ(read_be16(form->chunks.at("BMHD").data), 10);
-    EXPECT_TRUE(form->chunks.contains("FORM"));
-    EXPECT_EQ(form->chunks.at("CMAP").data[0], 9);
+    ASSERT_TRUE(form->chunks.contains(ids::bmhd));
+    EXPECT_EQ(read_be16(form->chunks.find(ids::bmhd)->data), 10);
+    ASSERT_TRUE(form->chunks.contains(ids::cmap));
+    EXPECT_EQ(form->chunks.find(ids::cmap)->data[0], 9);
 }
 
 // Nesting deeper than the walk goes, and a file of nothing but tiny groups, end
@@ -140,26 +142,28 @@ TEST(picture_form, HostileNestingEndsTheWalk) {
     for (int i = 0; i < 200; ++i) {
         deep = group("LIST", "ILBM", deep);
     }
-    console_log log;
-    EXPECT_FALSE(find_picture_form(deep, log).has_value());
-    EXPECT_TRUE(pieces_are(log, {error_piece(no_picture)}));
+    note_list notes;
+    EXPECT_FALSE(find_picture_form(deep, image_chunk_of, notes).has_value());
+    EXPECT_TRUE(pieces_are(notes, {error_piece(no_picture)}));
 
     bytes many;
     for (int i = 0; i < 100000; ++i) {
         fixture::append(many, group("CAT ", "    ", {}));
     }
     fixture::append(many, fixture::form("ILBM", joined({header(10), body})));
-    console_log many_log;
-    EXPECT_FALSE(find_picture_form(group("CAT ", "    ", many), many_log).has_value());
+    note_list many_notes;
+    EXPECT_FALSE(find_picture_form(group("CAT ", "    ", many), image_chunk_of, many_notes).has_value());
 
     const bytes whole = group("LIST", "ILBM", fixture::form("ILBM", joined({header(10), body})));
     for (std::size_t size = 4; size < whole.size(); ++size) {
-        console_log cut_log;
+        note_list cut_notes;
         const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
-        const std::optional<picture_form> form = find_picture_form(cut, cut_log);
+        const std::optional<picture_form> form = find_picture_form(cut, image_chunk_of, cut_notes);
         if (form) {
-            for (const auto& [id, chunk_data] : form->chunks) {
-                EXPECT_LE(chunk_data.data + chunk_data.size, cut.data() + cut.size()) << size;
+            for (const fourcc id : indexed_chunk_ids) {
+                if (const chunk_ref* chunk_data = form->chunks.find(id)) {
+                    EXPECT_LE(chunk_data->data + chunk_data->size, cut.data() + cut.size()) << size;
+                }
             }
         }
     }

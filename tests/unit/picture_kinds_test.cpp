@@ -80,12 +80,9 @@ struct kind_case {
 void PrintTo(const kind_case& c, std::ostream* os) { *os << c.name; }
 
 testing::AssertionResult converts_as(const kind_case& c) {
-    memory_budget budget;
-    budget.total = std::uint64_t{1} << 30;
-    memory_reservation reservation;
-    console_log log;
-    const std::optional<rgb_image> picture = prepare_picture(c.file, 1, budget, reservation, log);
-    const testing::AssertionResult messages = unit::pieces_are(log, c.pieces);
+    note_list notes;
+    const std::optional<rgb_image> picture = unit::decode_file(c.file, notes);
+    const testing::AssertionResult messages = unit::pieces_are(notes, c.pieces);
     if (!messages) {
         return messages;
     }

@@ -78,9 +78,9 @@ TEST(decode_body, OnePlaneSixteenPixelsFromATwoByteLiteral) {
     const indexed_file f(chunks);
     const bitmap_header header = make_header(16, 1, 1);
     plane_buffers planes = create_plane_buffers(header);
-    console_log log;
-    ASSERT_TRUE(decode_body(f.index, header, planes, log));
-    EXPECT_TRUE(pieces_are(log, {}));
+    note_list notes;
+    ASSERT_TRUE(decode_body(f.index, header, planes, notes));
+    EXPECT_TRUE(pieces_are(notes, {}));
     EXPECT_EQ(unit::as_bytes(planes.at(0)), (bytes{0xF0, 0x0F}));
 
     const rgb_pixels pixels = planes_to_rgb(planes, header, {black, white});
@@ -95,9 +95,9 @@ TEST(decode_body, RowsAreInterleavedPlaneByPlane) {
     const indexed_file f(chunks);
     const bitmap_header header = make_header(16, 2, 2);
     plane_buffers planes = create_plane_buffers(header);
-    console_log log;
-    ASSERT_TRUE(decode_body(f.index, header, planes, log));
-    EXPECT_TRUE(pieces_are(log, {}));
+    note_list notes;
+    ASSERT_TRUE(decode_body(f.index, header, planes, notes));
+    EXPECT_TRUE(pieces_are(notes, {}));
     EXPECT_EQ(unit::as_bytes(planes.at(0)), (bytes{0x11, 0x12, 0x13, 0x14}));
     EXPECT_EQ(unit::as_bytes(planes.at(1)), (bytes{0x21, 0x22, 0x23, 0x23}));
 }
@@ -107,9 +107,9 @@ TEST(decode_body, BodyEndingHalfwayWarnsOncePerRemainingPlaneRow) {
     const indexed_file f(chunks);
     const bitmap_header header = make_header(16, 3, 2);
     plane_buffers planes = create_plane_buffers(header);
-    console_log log;
-    ASSERT_TRUE(decode_body(f.index, header, planes, log));
-    EXPECT_TRUE(pieces_are(log, {row_warning_piece(1, 1), row_warning_piece(2, 0), row_warning_piece(2, 1)}));
+    note_list notes;
+    ASSERT_TRUE(decode_body(f.index, header, planes, notes));
+    EXPECT_TRUE(pieces_are(notes, {row_warning_piece(1, 1), row_warning_piece(2, 0), row_warning_piece(2, 1)}));
     EXPECT_EQ(unit::as_bytes(planes.at(0)), (bytes{0x11, 0x11, 0x33, 0x33, 0, 0}));
     EXPECT_EQ(unit::as_bytes(planes.at(1)), (bytes{0x22, 0x22, 0, 0, 0, 0}));
 
@@ -127,15 +127,15 @@ TEST(decode_body, TrueColourBodyEndingHalfwayLeavesBlack) {
     const indexed_file f(chunks);
     const bitmap_header header = make_header(16, 2, 24);
     plane_buffers planes = create_plane_buffers(header);
-    console_log log;
-    ASSERT_TRUE(decode_body(f.index, header, planes, log));
+    note_list notes;
+    ASSERT_TRUE(decode_body(f.index, header, planes, notes));
     std::vector<console_piece> expected;
     for (std::size_t y = 0; y < 2; ++y) {
         for (std::size_t j = (y == 0 ? 1 : 0); j < 24; ++j) {
             expected.push_back(row_warning_piece(y, j));
         }
     }
-    EXPECT_TRUE(pieces_are(log, expected));
+    EXPECT_TRUE(pieces_are(notes, expected));
     const rgb_pixels pixels = planes_to_rgb(planes, header, {});
     for (std::size_t x = 0; x < 16; ++x) {
         EXPECT_TRUE(same_colour(pixel_at(pixels, 16, x, 0), {1, 0, 0})) << "x " << x;
@@ -149,9 +149,9 @@ TEST(decode_body, RestOfACutLiteralStartsTheNextRow) {
     const indexed_file f(chunks);
     const bitmap_header header = make_header(16, 2, 1);
     plane_buffers planes = create_plane_buffers(header);
-    console_log log;
-    ASSERT_TRUE(decode_body(f.index, header, planes, log));
-    EXPECT_TRUE(pieces_are(log, {}));
+    note_list notes;
+    ASSERT_TRUE(decode_body(f.index, header, planes, notes));
+    EXPECT_TRUE(pieces_are(notes, {}));
     EXPECT_EQ(unit::as_bytes(planes.at(0)), (bytes{0x41, 0x42, 0x44, 0x00}));
 }
 
@@ -160,9 +160,9 @@ TEST(decode_body, ShortRowLeavesTheRestZero) {
     const indexed_file f(chunks);
     const bitmap_header header = make_header(32, 2, 1);
     plane_buffers planes = create_plane_buffers(header);
-    console_log log;
-    ASSERT_TRUE(decode_body(f.index, header, planes, log));
-    EXPECT_TRUE(pieces_are(log, {row_warning_piece(1, 0)}));
+    note_list notes;
+    ASSERT_TRUE(decode_body(f.index, header, planes, notes));
+    EXPECT_TRUE(pieces_are(notes, {row_warning_piece(1, 0)}));
     EXPECT_EQ(unit::as_bytes(planes.at(0)), (bytes{0xAA, 0xBB, 0, 0, 0, 0, 0, 0}));
 }
 
@@ -179,9 +179,9 @@ TEST(decode_body, PlanesPastTheEighthStillMoveThroughTheBody) {
     const bytes chunks = body_chunk(data);
     const indexed_file f(chunks);
     plane_buffers planes = create_plane_buffers(header);
-    console_log log;
-    ASSERT_TRUE(decode_body(f.index, header, planes, log));
-    EXPECT_TRUE(pieces_are(log, {}));
+    note_list notes;
+    ASSERT_TRUE(decode_body(f.index, header, planes, notes));
+    EXPECT_TRUE(pieces_are(notes, {}));
     for (std::size_t j = 0; j < std::min<std::size_t>(planes.size(), plane_count); ++j) {
         for (std::size_t y = 0; y < 2; ++y) {
             const auto tag = static_cast<std::uint8_t>(16 * y + j);
@@ -197,17 +197,17 @@ TEST(decode_body, MissingOrEmptyBodyFails) {
         const bytes chunks = fixture::chunk("body", bytes{0x01, 0xF0, 0x0F});
         const indexed_file f(chunks);
         plane_buffers planes = create_plane_buffers(header);
-        console_log log;
-        EXPECT_FALSE(decode_body(f.index, header, planes, log));
-        EXPECT_TRUE(pieces_are(log, {missing_chunk_piece("BODY"), error_piece(body_missing)}));
+        note_list notes;
+        EXPECT_FALSE(decode_body(f.index, header, planes, notes));
+        EXPECT_TRUE(pieces_are(notes, {missing_chunk_piece("BODY"), error_piece(body_missing)}));
     }
     {
         const bytes chunks = body_chunk({});
         const indexed_file f(chunks);
         plane_buffers planes = create_plane_buffers(header);
-        console_log log;
-        EXPECT_FALSE(decode_body(f.index, header, planes, log));
-        EXPECT_TRUE(pieces_are(log, {error_piece(body_missing)}));
+        note_list notes;
+        EXPECT_FALSE(decode_body(f.index, header, planes, notes));
+        EXPECT_TRUE(pieces_are(notes, {error_piece(body_missing)}));
     }
 }
 
@@ -217,9 +217,9 @@ TEST(decode_body, ZeroPlanesDecodeNothingButNeedABody) {
         const bytes chunks = body_chunk({0x01});
         const indexed_file f(chunks);
         plane_buffers planes = create_plane_buffers(header);
-        console_log log;
-        EXPECT_TRUE(decode_body(f.index, header, planes, log));
-        EXPECT_TRUE(pieces_are(log, {}));
+        note_list notes;
+        EXPECT_TRUE(decode_body(f.index, header, planes, notes));
+        EXPECT_TRUE(pieces_are(notes, {}));
 
         const palette colours = distinct_palette(1);
         const rgb_pixels pixels = planes_to_rgb(planes, header, colours);
@@ -232,9 +232,9 @@ TEST(decode_body, ZeroPlanesDecodeNothingButNeedABody) {
         const bytes chunks = fixture::chunk("CMAP", bytes{1, 2, 3});
         const indexed_file f(chunks);
         plane_buffers planes = create_plane_buffers(header);
-        console_log log;
-        EXPECT_FALSE(decode_body(f.index, header, planes, log));
-        EXPECT_TRUE(pieces_are(log, {missing_chunk_piece("BODY"), error_piece(body_missing)}));
+        note_list notes;
+        EXPECT_FALSE(decode_body(f.index, header, planes, notes));
+        EXPECT_TRUE(pieces_are(notes, {missing_chunk_piece("BODY"), error_piece(body_missing)}));
     }
 }
 
@@ -244,9 +244,9 @@ TEST(decode_body, WidthZeroWarnsForEveryPlaneRow) {
     const bitmap_header header = make_header(0, 2, 2);
     ASSERT_EQ(header.row_bytes, 0U);
     plane_buffers planes = create_plane_buffers(header);
-    console_log log;
-    EXPECT_TRUE(decode_body(f.index, header, planes, log));
-    EXPECT_TRUE(pieces_are(log, {row_warning_piece(0, 0), row_warning_piece(0, 1), row_warning_piece(1, 0),
+    note_list notes;
+    EXPECT_TRUE(decode_body(f.index, header, planes, notes));
+    EXPECT_TRUE(pieces_are(notes, {row_warning_piece(0, 0), row_warning_piece(0, 1), row_warning_piece(1, 0),
                                  row_warning_piece(1, 1)}));
     EXPECT_TRUE(planes_to_rgb(planes, header, distinct_palette(4)).empty());
 }
@@ -266,9 +266,9 @@ TEST(decode_body, DecodesWhatTheFixtureEncoded) {
             const indexed_file f(chunks);
             const bitmap_header header = make_header(width, height, plane_count);
             plane_buffers planes = create_plane_buffers(header);
-            console_log log;
-            ASSERT_TRUE(decode_body(f.index, header, planes, log));
-            EXPECT_TRUE(pieces_are(log, {}));
+            note_list notes;
+            ASSERT_TRUE(decode_body(f.index, header, planes, notes));
+            EXPECT_TRUE(pieces_are(notes, {}));
             EXPECT_EQ(planes, unit::to_plane_buffers(expected)) << int{plane_count} << " planes, width " << width;
         }
     }
@@ -342,8 +342,8 @@ TEST(planes_to_rgb, IndexedPicturesOfThirtyTwoPlanesAndMoreAreAllBlack) {
         // Whatever CMAP says, such a picture's palette is empty.
         const bytes chunks = fixture::chunk("CMAP", bytes(3 * 256, 0x77));
         const indexed_file f(chunks);
-        console_log log;
-        const std::optional<palette> colours = build_palette(f.index, header, log);
+        note_list notes;
+        const std::optional<palette> colours = build_palette(f.index, header, notes);
         ASSERT_TRUE(colours.has_value());
         const rgb_pixels pixels = planes_to_rgb(planes, header, *colours);
         EXPECT_EQ(pixels, rgb_pixels(16 * 2 * 3, 0)) << int{plane_count} << " planes";

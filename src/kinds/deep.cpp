@@ -1,4 +1,4 @@
-#include "ilbm/deep.hpp"
+#include "kinds/deep.hpp"
 
 #include <algorithm>
 #include <array>
@@ -11,7 +11,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "ilbm/image_chunk.hpp"
+#include "iff/image_chunk.hpp"
 
 namespace {
 
@@ -23,15 +23,15 @@ constexpr std::uint16_t element_red = 1;
 constexpr std::uint16_t element_green = 2;
 constexpr std::uint16_t element_blue = 3;
 
-void fail(const std::string& text, console_log& log) {
-    say_err(log, "[ER] " + text + "\n", colors::bright_red);
+void fail(std::string text, note_list& notes, note_code code = note_code::general) {
+    note_error(notes, std::move(text), code);
 }
 
 // Byte offsets of the elements in a pixel, or nothing when one is unusable.
-std::optional<deep_layout> read_elements(const chunk_ref& dpel, console_log& log) {
+std::optional<deep_layout> read_elements(const chunk_ref& dpel, note_list& notes) {
     const std::uint64_t count = read_be32(dpel.data);
     if (4 + 4 * count > dpel.size) {
-        fail("DPEL chunk too short for its " + std::to_string(count) + " elements.", log);
+        fail("DPEL chunk too short for its " + std::to_string(count) + " elements.", notes);
         return std::nullopt;
     }
     deep_layout layout;
@@ -43,7 +43,7 @@ std::optional<deep_layout> read_elements(const chunk_ref& dpel, console_log& log
         const std::uint16_t type = read_be16(dpel.data + 4 + 4 * i);
         const std::uint16_t bits = read_be16(dpel.data + 6 + 4 * i);
         if (bits != 8 && bits != 16) {
-            fail("Unsupported DEEP element depth: " + std::to_string(bits) + " bits.", log);
+            fail("Unsupported DEEP element depth: " + std::to_string(bits) + " bits.", notes, note_code::unsupported);
             return std::nullopt;
         }
         // The first element of each colour counts; 16-bit samples give their high byte.
@@ -64,7 +64,7 @@ std::optional<deep_layout> read_elements(const chunk_ref& dpel, console_log& log
         layout.wide_elements = layout.wide_elements || bits == 16;
     }
     if (!red || !green || !blue) {
-        fail("DEEP pixels have no red, green and blue elements.", log);
+        fail("DEEP pixels have no red, green and blue elements.", notes, note_code::unsupported);
         return std::nullopt;
     }
     return layout;
@@ -365,37 +365,37 @@ struct row_source {
 
 }  // namespace
 
-std::optional<picture_header> read_deep_header(const picture_form& form, console_log& log) {
+std::optional<picture_header> read_deep_header(const picture_form& form, note_list& notes) {
     const chunk_index& index = form.chunks;
-    const chunk_ref dgbl = find_chunk(index, "DGBL", log);
+    const chunk_ref dgbl = find_chunk(index, ids::dgbl, notes);
     if (dgbl.size < 6) {
-        fail("DGBL chunk missing.", log);
+        fail("DGBL chunk missing.", notes);
         return std::nullopt;
     }
-    const chunk_ref dpel = find_chunk(index, "DPEL", log);
+    const chunk_ref dpel = find_chunk(index, ids::dpel, notes);
     if (dpel.size < 4) {
-        fail("DPEL chunk missing.", log);
+        fail("DPEL chunk missing.", notes);
         return std::nullopt;
     }
-    std::optional<deep_layout> layout = read_elements(dpel, log);
+    std::optional<deep_layout> layout = read_elements(dpel, notes);
     if (!layout) {
         return std::nullopt;
     }
     layout->compression = read_be16(dgbl.data + 4);
     const std::uint16_t compression = layout->compression;
     if (compression != no_compression && compression != pixel_runs && compression != tvdc_deltas) {
-        fail("Unsupported DEEP compression: " + std::to_string(compression) + ".", log);
+        fail("Unsupported DEEP compression: " + std::to_string(compression) + ".", notes, note_code::unsupported);
         return std::nullopt;
     }
     // TVDC codes 8-bit samples.
     if (compression == tvdc_deltas && layout->wide_elements) {
-        fail("Unsupported DEEP element depth: 16 bits.", log);
+        fail("Unsupported DEEP element depth: 16 bits.", notes, note_code::unsupported);
         return std::nullopt;
     }
     picture_header header;
     // DLOC gives the picture's own size; DGBL the display's, when there is no DLOC.
-    const auto dloc = index.find("DLOC");
-    const std::uint8_t* size = dloc != index.end() && dloc->second.size >= 4 ? dloc->second.data : dgbl.data;
+    const chunk_ref* dloc = index.find(ids::dloc);
+    const std::uint8_t* size = dloc != nullptr && dloc->size >= 4 ? dloc->data : dgbl.data;
     header.width = read_be16(size);
     header.height = read_be16(size + 2);
     // A pixel the body's end cuts, or TVDC's byte table and element lines.
@@ -406,20 +406,20 @@ std::optional<picture_header> read_deep_header(const picture_form& form, console
     return header;
 }
 
-std::optional<rgb_image> decode_deep(const picture_form& form, const picture_header& header, console_log& log) {
+std::optional<rgb_image> decode_deep(const picture_form& form, const picture_header& header, note_list& notes) {
     const deep_layout& layout = header.deep;
     row_source source{{}, layout, header.width};
     if (layout.compression == tvdc_deltas) {
-        const chunk_ref table = find_chunk(form.chunks, "TVDC", log);
+        const chunk_ref table = find_chunk(form.chunks, ids::tvdc, notes);
         if (table.size < 32) {
-            fail("TVDC chunk missing.", log);
+            fail("TVDC chunk missing.", notes);
             return std::nullopt;
         }
         for (std::size_t i = 0; i < source.deltas.size(); ++i) {
             source.deltas[i] = static_cast<std::int16_t>(read_be16(table.data + 2 * i));
         }
     }
-    const chunk_ref body = find_image_chunk(form.chunks, "DBOD", log);
+    const chunk_ref body = find_image_chunk(form.chunks, ids::dbod, notes);
     if (body.size == 0) {
         return std::nullopt;
     }
@@ -429,7 +429,7 @@ std::optional<rgb_image> decode_deep(const picture_form& form, const picture_hea
     rgb_image picture{header.width, header.height, rgb_pixels(width * header.height * 3)};
     for (std::size_t y = 0; y < header.height; ++y) {
         if (!source.fill(picture.pixels.data() + y * width * 3)) {
-            warn_ends_early("DBOD", y, header.height, "rows", log);
+            note_ends_early(ids::dbod, y, header.height, "rows", notes);
             break;
         }
     }

@@ -1,10 +1,10 @@
-#include "ilbm/rgbn.hpp"
+#include "kinds/rgbn.hpp"
 
 #include <algorithm>
 #include <cstring>
 #include <span>
 
-#include "ilbm/image_chunk.hpp"
+#include "iff/image_chunk.hpp"
 
 namespace {
 
@@ -56,9 +56,9 @@ struct run_reader {
 
 }  // namespace
 
-std::optional<picture_header> read_rgbn_header(const picture_form& form, console_log& log) {
-    const std::optional<bitmap_header> bitmap = read_bitmap_header(form.chunks, log);
-    if (!bitmap || !accepts_compression(*bitmap, {run_length_colour}, log)) {
+std::optional<picture_header> read_rgbn_header(const picture_form& form, note_list& notes) {
+    const std::optional<bitmap_header> bitmap = read_bitmap_header(form.chunks, notes);
+    if (!bitmap || !accepts_compression(*bitmap, {run_length_colour}, notes)) {
         return std::nullopt;
     }
     picture_header header;
@@ -68,15 +68,15 @@ std::optional<picture_header> read_rgbn_header(const picture_form& form, console
     return header;
 }
 
-std::optional<rgb_image> decode_rgbn(const picture_form& form, const picture_header& header, console_log& log) {
-    const chunk_ref body = find_image_chunk(form.chunks, "BODY", log);
+std::optional<rgb_image> decode_rgbn(const picture_form& form, const picture_header& header, note_list& notes) {
+    const chunk_ref body = find_image_chunk(form.chunks, ids::body, notes);
     if (body.size == 0) {
         return std::nullopt;
     }
     const std::size_t width = header.width;
     const std::size_t total = width * header.height;
     rgb_image picture{header.width, header.height, rgb_pixels(total * 3)};
-    run_reader runs{{body.data, body.size}, form.type == "RGB8"};
+    run_reader runs{{body.data, body.size}, form.type == ids::rgb8};
     std::uint8_t* out = picture.pixels.data();
     std::size_t done = 0;
     colour_run run;
@@ -91,7 +91,7 @@ std::optional<rgb_image> decode_rgbn(const picture_form& form, const picture_hea
         done += count;
     }
     if (done < total) {
-        warn_ends_early("BODY", done / width, header.height, "rows", log);
+        note_ends_early(ids::body, done / width, header.height, "rows", notes);
     }
     return picture;
 }

@@ -1,12 +1,13 @@
-#include "ilbm/pbm.hpp"
+#include "kinds/pbm.hpp"
 
 #include <algorithm>
 #include <span>
 #include <vector>
 
+#include "iff/image_chunk.hpp"
+#include "ilbm/bitplane_picture.hpp"
 #include "ilbm/byterun1.hpp"
 #include "ilbm/display_mode.hpp"
-#include "ilbm/image_chunk.hpp"
 #include "ilbm/palette.hpp"
 #include "ilbm/pixels.hpp"
 
@@ -18,37 +19,37 @@ std::size_t padded_width(const bitmap_header& header) {
 
 }  // namespace
 
-std::optional<picture_header> read_pbm_header(const picture_form& form, console_log& log) {
-    const std::optional<bitmap_header> bitmap = read_bitmap_header(form.chunks, log);
-    if (!bitmap || !accepts_compression(*bitmap, {uncompressed, byterun1_compression}, log)) {
+std::optional<picture_header> read_pbm_header(const picture_form& form, note_list& notes) {
+    const std::optional<bitmap_header> bitmap = read_bitmap_header(form.chunks, notes);
+    if (!bitmap || !accepts_compression(*bitmap, {uncompressed, byterun1_compression}, notes)) {
         return std::nullopt;
     }
     picture_header header;
     header.width = bitmap->width;
     header.height = bitmap->height;
-    header.working_bytes = padded_width(*bitmap);
+    header.working_bytes = padded_width(*bitmap) + line_palette_bytes(form.chunks);
     header.bitmap = *bitmap;
     return header;
 }
 
-std::optional<rgb_image> decode_pbm(const picture_form& form, const picture_header& header, console_log& log) {
+std::optional<rgb_image> decode_pbm(const picture_form& form, const picture_header& header, note_list& notes) {
     const chunk_index& index = form.chunks;
     const bitmap_header& bitmap = header.bitmap;
     const display_mode mode = read_display_mode(index, bitmap);
-    std::optional<palette> colours = build_palette(index, bitmap, log);
+    std::optional<palette> colours = build_palette(index, bitmap, notes);
     if (!colours) {
         return std::nullopt;
     }
     if (mode == display_mode::half_bright) {
         make_half_bright(*colours);
     }
-    const chunk_ref body = find_image_chunk(index, "BODY", log);
+    const chunk_ref body = find_image_chunk(index, ids::body, notes);
     if (body.size == 0) {
         return std::nullopt;
     }
 
-    value_colours value_colour;
-    make_value_colours(make_lookup(*colours), mode, 256, value_colour);
+    std::optional<line_palettes> lines = picture_line_palettes(form, bitmap, colours->size());
+    row_colours row_colour = make_row_colours(*colours, mode, 256, lines ? &*lines : nullptr);
     const std::size_t width = bitmap.width;
     rgb_image picture{bitmap.width, bitmap.height, rgb_pixels(width * bitmap.height * 3)};
     // Every row is unpacked whole, its pad byte too, so a pad packed as a run of its own stays in its row.
@@ -67,10 +68,14 @@ std::optional<rgb_image> decode_pbm(const picture_form& form, const picture_head
         }
         rest = rest.subspan(counts.consumed);
         if (complete && counts.produced < width) {
-            warn_ends_early("BODY", y, bitmap.height, "rows", log);
+            note_ends_early(ids::body, y, bitmap.height, "rows", notes);
             complete = false;
         }
-        values_to_rgb(std::span(row).first(width), value_colour, std::span(picture.pixels).subspan(y * width * 3));
+        start_row(row_colour, y);
+        values_to_rgb(std::span(row).first(width), row_colour.values, std::span(picture.pixels).subspan(y * width * 3));
+    }
+    if (lines) {
+        note_line_palette_damage(*lines, notes);
     }
     return picture;
 }

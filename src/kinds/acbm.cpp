@@ -1,12 +1,13 @@
-#include "ilbm/acbm.hpp"
+#include "kinds/acbm.hpp"
 
 #include <algorithm>
 
-#include "ilbm/ilbm_picture.hpp"
-#include "ilbm/image_chunk.hpp"
+#include "iff/image_chunk.hpp"
+#include "ilbm/bitplane_picture.hpp"
+#include "kinds/ilbm.hpp"
 
-bool read_abit_planes(const chunk_index& index, const bitmap_header& header, plane_buffers& planes, console_log& log) {
-    const chunk_ref abit = find_image_chunk(index, "ABIT", log);
+bool read_abit_planes(const chunk_index& index, const bitmap_header& header, plane_buffers& planes, note_list& notes) {
+    const chunk_ref abit = find_image_chunk(index, ids::abit, notes);
     if (abit.size == 0) {
         return false;
     }
@@ -20,22 +21,22 @@ bool read_abit_planes(const chunk_index& index, const bitmap_header& header, pla
             std::copy_n(abit.data + start, static_cast<std::size_t>(available), planes[slot].begin());
         }
         if (available < plane_size) {
-            warn_ends_early("ABIT", plane, header.plane_count, "planes", log);
+            note_ends_early(ids::abit, plane, header.plane_count, "planes", notes);
             break;
         }
     }
     return true;
 }
 
-std::optional<picture_header> read_acbm_header(const picture_form& form, console_log& log) {
+std::optional<picture_header> read_acbm_header(const picture_form& form, note_list& notes) {
     // ABIT is never compressed, whatever BMHD's compression byte says.
-    const std::optional<bitmap_header> bitmap = read_bitmap_header(form.chunks, log);
+    const std::optional<bitmap_header> bitmap = read_bitmap_header(form.chunks, notes);
     if (!bitmap) {
         return std::nullopt;
     }
     return bitplane_header(form.chunks, *bitmap);
 }
 
-std::optional<rgb_image> decode_acbm(const picture_form& form, const picture_header& header, console_log& log) {
-    return bitplane_picture(form, header.bitmap, read_abit_planes, log);
+std::optional<rgb_image> decode_acbm(const picture_form& form, const picture_header& header, note_list& notes) {
+    return bitplane_picture(form, header.bitmap, read_abit_planes, notes);
 }

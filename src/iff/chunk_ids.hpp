@@ -1,0 +1,59 @@
+#pragma once
+// Four-character identifiers of groups and chunks, as the 32-bit big-endian numbers
+// they are in the file: the one place each is spelled.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+using fourcc = std::uint32_t;
+
+constexpr fourcc make_fourcc(const char (&text)[5]) {
+    return fourcc{static_cast<unsigned char>(text[0])} << 24 | fourcc{static_cast<unsigned char>(text[1])} << 16 |
+           fourcc{static_cast<unsigned char>(text[2])} << 8 | fourcc{static_cast<unsigned char>(text[3])};
+}
+
+// The identifier's four bytes as text, for messages.
+std::string fourcc_text(fourcc id);
+
+namespace ids {
+// Groups.
+constexpr fourcc form = make_fourcc("FORM");
+constexpr fourcc list = make_fourcc("LIST");
+constexpr fourcc cat = make_fourcc("CAT ");
+constexpr fourcc prop = make_fourcc("PROP");
+
+// FORM types.
+constexpr fourcc ilbm = make_fourcc("ILBM");
+constexpr fourcc pbm = make_fourcc("PBM ");
+constexpr fourcc acbm = make_fourcc("ACBM");
+constexpr fourcc rgb8 = make_fourcc("RGB8");
+constexpr fourcc rgbn = make_fourcc("RGBN");
+constexpr fourcc deep = make_fourcc("DEEP");
+constexpr fourcc tvpp = make_fourcc("TVPP");
+
+// Chunks.
+constexpr fourcc bmhd = make_fourcc("BMHD");
+constexpr fourcc cmap = make_fourcc("CMAP");
+constexpr fourcc camg = make_fourcc("CAMG");
+constexpr fourcc body = make_fourcc("BODY");
+constexpr fourcc abit = make_fourcc("ABIT");
+constexpr fourcc vdat = make_fourcc("VDAT");
+constexpr fourcc pchg = make_fourcc("PCHG");
+constexpr fourcc ctbl = make_fourcc("CTBL");
+constexpr fourcc sham = make_fourcc("SHAM");
+constexpr fourcc rast = make_fourcc("RAST");
+constexpr fourcc dgbl = make_fourcc("DGBL");
+constexpr fourcc dpel = make_fourcc("DPEL");
+constexpr fourcc dloc = make_fourcc("DLOC");
+constexpr fourcc tvdc = make_fourcc("TVDC");
+constexpr fourcc dbod = make_fourcc("DBOD");
+}  // namespace ids
+
+// The chunks a picture's index keeps: the ones some kind reads. Others are walked
+// over and forgotten, so that no file, however many chunks it holds, makes the
+// index larger than this table.
+constexpr std::array<fourcc, 14> indexed_chunk_ids = {
+    ids::bmhd, ids::cmap, ids::camg, ids::body, ids::abit, ids::pchg, ids::ctbl,
+    ids::sham, ids::rast, ids::dgbl, ids::dpel, ids::dloc, ids::tvdc, ids::dbod,
+};

@@ -1,0 +1,14 @@
+#pragma once
+// FORM ACBM (AmigaBASIC): whole bit planes one after the other in ABIT, uncompressed.
+#include <optional>
+
+#include "iff/picture_form.hpp"
+#include "ilbm/plane_buffers.hpp"
+#include "image/rgb_image.hpp"
+#include "kinds/picture_header.hpp"
+#include "notes/notes.hpp"
+
+bool read_abit_planes(const chunk_index& index, const bitmap_header& header, plane_buffers& planes, note_list& notes);
+
+std::optional<picture_header> read_acbm_header(const picture_form& form, note_list& notes);
+std::optional<rgb_image> decode_acbm(const picture_form& form, const picture_header& header, note_list& notes);

@@ -1,0 +1,27 @@
+#include "kinds/ilbm.hpp"
+
+#include "ilbm/bitplane_picture.hpp"
+#include "ilbm/plane_buffers.hpp"
+#include "ilbm/vdat.hpp"
+
+picture_header bitplane_header(const chunk_index& index, const bitmap_header& bitmap) {
+    picture_header header;
+    header.width = bitmap.width;
+    header.height = bitmap.height;
+    header.working_bytes = bitplane_working_bytes(index, bitmap);
+    header.bitmap = bitmap;
+    return header;
+}
+
+std::optional<picture_header> read_ilbm_header(const picture_form& form, note_list& notes) {
+    const std::optional<bitmap_header> bitmap = read_bitmap_header(form.chunks, notes);
+    if (!bitmap || !accepts_compression(*bitmap, {uncompressed, byterun1_compression, vdat_compression}, notes)) {
+        return std::nullopt;
+    }
+    return bitplane_header(form.chunks, *bitmap);
+}
+
+std::optional<rgb_image> decode_ilbm(const picture_form& form, const picture_header& header, note_list& notes) {
+    const plane_filler fill = header.bitmap.compression == vdat_compression ? decode_vdat_body : decode_body;
+    return bitplane_picture(form, header.bitmap, fill, notes);
+}

@@ -1,0 +1,11 @@
+#pragma once
+// FORM PBM (DPaint PC): chunky, one byte a pixel, each row padded to an even width.
+#include <optional>
+
+#include "iff/picture_form.hpp"
+#include "image/rgb_image.hpp"
+#include "kinds/picture_header.hpp"
+#include "notes/notes.hpp"
+
+std::optional<picture_header> read_pbm_header(const picture_form& form, note_list& notes);
+std::optional<rgb_image> decode_pbm(const picture_form& form, const picture_header& header, note_list& notes);

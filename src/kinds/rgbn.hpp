@@ -1,0 +1,12 @@
+#pragma once
+// FORM RGBN and FORM RGB8 (Impulse): true colour as a stream of runs, each a
+// colour and a repeat count, flowing across row ends.
+#include <optional>
+
+#include "iff/picture_form.hpp"
+#include "image/rgb_image.hpp"
+#include "kinds/picture_header.hpp"
+#include "notes/notes.hpp"
+
+std::optional<picture_header> read_rgbn_header(const picture_form& form, note_list& notes);
+std::optional<rgb_image> decode_rgbn(const picture_form& form, const picture_header& header, note_list& notes);

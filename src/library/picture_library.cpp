@@ -1,0 +1,27 @@
+#include "library/picture_library.hpp"
+
+std::optional<opened_picture> open_picture(std::span<const std::uint8_t> file, note_list& notes) {
+    std::optional<picture_form> form = find_picture_form(file, image_chunk_of, notes);
+    if (!form) {
+        return std::nullopt;
+    }
+    // The walk takes only a FORM whose type the table knows.
+    const std::optional<picture_kind> kind = kind_of_form(form->type);
+    if (!kind) {
+        return std::nullopt;
+    }
+    std::optional<picture_header> header = kind_row(*kind).read_header(*form, notes);
+    if (!header) {
+        return std::nullopt;
+    }
+    return opened_picture{*kind, *form, *header};
+}
+
+std::uint64_t decode_memory_need(const opened_picture& picture) {
+    const picture_header& header = picture.header;
+    return std::uint64_t{header.width} * header.height * 3 + header.working_bytes;
+}
+
+std::optional<rgb_image> decode_picture(const opened_picture& picture, note_list& notes) {
+    return kind_row(picture.kind).decode(picture.form, picture.header, notes);
+}
