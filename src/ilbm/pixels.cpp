@@ -4,7 +4,9 @@
 #include <array>
 #include <cstring>
 
-#if defined(__SSE2__)
+#include "image/simd.hpp"
+
+#if defined(VEXLORA_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -52,7 +54,7 @@ std::uint8_t byte_of(std::uint64_t bits, std::size_t pixel) {
     return static_cast<std::uint8_t>(bits >> (8 * pixel));
 }
 
-#if defined(__SSE2__)
+#if defined(VEXLORA_SSE2)
 // NOLINTBEGIN(portability-simd-intrinsics): SSE2 is part of every x86-64; others take the loop below.
 // Bytes 0-7 are planes 0-7 of one column byte, bytes 8-15 of the next. The top
 // bit of every byte is a pixel's bit: movemask reads out two pixels' values,
@@ -69,13 +71,14 @@ void pair_of_columns(__m128i pair, std::uint8_t* out) {
 // NOLINTEND(portability-simd-intrinsics)
 #endif
 
-// One channel of a true-colour row, from its 8 planes into every third byte of
-// the row, from byte `channel` on. A channel at a time keeps its rows' pointers in registers.
+}  // namespace
+
+// A channel at a time keeps its rows' pointers in registers.
 void channel_row(const std::uint8_t* const* planes, std::size_t width, std::uint8_t* out, std::size_t channel) {
     const std::array<const std::uint8_t*, 8> rows = {planes[0], planes[1], planes[2], planes[3],
                                                      planes[4], planes[5], planes[6], planes[7]};
     std::size_t x = 0;
-#if defined(__SSE2__)
+#if defined(VEXLORA_SSE2)
     // NOLINTBEGIN(portability-simd-intrinsics)
     // 128 pixels a step: the 16 bytes of each plane transposed so that each column's
     // 8 plane bytes sit together, two columns a register.
@@ -129,6 +132,8 @@ void channel_row(const std::uint8_t* const* planes, std::size_t width, std::uint
         }
     }
 }
+
+namespace {
 
 // Both scalings reach 255 at the largest data value.
 std::uint8_t scale_ham_data(display_mode mode, unsigned data) {

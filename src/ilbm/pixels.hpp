@@ -11,6 +11,11 @@
 #include "ilbm/plane_buffers.hpp"
 #include "image/rgb_image.hpp"
 
+// One channel of a true-colour row, from its 8 planes (least significant bit
+// first, each row_bytes long) into every third byte of `out` from byte `channel`
+// on: `out` holds the row's 3 x width bytes, and nothing past them is written.
+void channel_row(const std::uint8_t* const* planes, std::size_t width, std::uint8_t* out, std::size_t channel);
+
 // Every 8-bit value's colour: indices past the palette are black.
 using colour_lookup = std::array<rgb_entry, 256>;
 colour_lookup make_lookup(const palette& colours);

@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE2__)
+#include "image/simd.hpp"
+
+#if defined(VEXLORA_SSE2)
 #include <emmintrin.h>
 #endif
 
@@ -94,11 +96,12 @@ constexpr std::size_t effect_count = 512;
 constexpr std::size_t run_copies = 16;
 constexpr std::size_t line_slack = 2 * run_copies;
 
-// Three lines of samples into a row of RGB.
+}  // namespace
+
 void interleave_row(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue, std::size_t count,
                     std::uint8_t* out) {
     std::size_t x = 0;
-#if defined(__SSE2__)
+#if defined(VEXLORA_SSE2)
     // NOLINTBEGIN(portability-simd-intrinsics): SSE2 is part of every x86-64; others take the loop below.
     // 16 pixels a step, as RGB0 words squeezed to 3 bytes each. Every store writes 2
     // bytes past its 6, into the pixel after, which is written later: hence a pixel
@@ -134,6 +137,8 @@ void interleave_row(const std::uint8_t* red, const std::uint8_t* green, const st
         out[3 * x + 2] = blue[x];
     }
 }
+
+namespace {
 
 // Writes one row of RGB from the body, keeping its place across rows. A row the
 // body ends in keeps what was decoded; the rest of it stays as it was (zero).

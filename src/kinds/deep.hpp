@@ -1,12 +1,18 @@
 #pragma once
 // FORM DEEP and FORM TVPP (TVPaint): chunky pixels of typed elements (red,
 // green, blue, alpha...) of 8 or 16 bits, raw, in pixel runs or TVDC deltas.
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 
 #include "iff/picture_form.hpp"
 #include "image/rgb_image.hpp"
 #include "kinds/picture_header.hpp"
 #include "notes/notes.hpp"
+
+// Three lines of `count` samples into `count` pixels of RGB; nothing past them is written.
+void interleave_row(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue, std::size_t count,
+                    std::uint8_t* out);
 
 std::optional<picture_header> read_deep_header(const picture_form& form, note_list& notes);
 std::optional<rgb_image> decode_deep(const picture_form& form, const picture_header& header, note_list& notes);
