@@ -12,8 +12,8 @@ big_runs=${BATCH_BIG_RUNS:-5}
 warmup=${BATCH_WARMUP:-2}
 
 bash scripts/setup.sh --test
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVEXLORA_BUILD_BENCH=ON -DVEXLORA_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench -j "$(nproc)" --target vexlora bench_stages make_pictures >/dev/null
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$(nproc)" --target vexlora bench_stages make_pictures >/dev/null
 
 vexlora=$root/build-bench/vexlora
 work=$root/build-bench/batch

@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --test
-cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DVEXLORA_BUILD_BENCH=ON -DVEXLORA_BUILD_TESTS=OFF >/dev/null
-cmake --build build-bench -j "$(nproc)" --target bench_stages make_pictures vexlora
+cmake --preset bench >/dev/null
+cmake --build --preset bench -j "$(nproc)" --target bench_stages make_pictures vexlora
 
 results=build-bench/stages.csv
 build-bench/bench/bench_stages --benchmark_out="$results" --benchmark_out_format=csv "$@"

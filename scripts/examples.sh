@@ -3,8 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVEXLORA_BUILD_TESTS=OFF >/dev/null
-cmake --build build -j "$(nproc)" --target vexlora >/dev/null
+cmake --preset release >/dev/null
+cmake --build --preset release -j "$(nproc)" --target vexlora >/dev/null
 cd examples
 ../build/vexlora </dev/null || true
 echo

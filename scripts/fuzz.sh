@@ -19,10 +19,7 @@ build="$root/build-fuzz"
 bash "$root/scripts/setup.sh" --test
 
 # No NDEBUG: assertions stay on while fuzzing.
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g" \
-  -DVEXLORA_BUILD_FUZZ=ON -DVEXLORA_STB_FROM_HEADER=ON -DVEXLORA_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" -j 8 --target fuzz_decode
+(cd "$root" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j 8 --target fuzz_decode)
 
 corpus="$build/corpus"
 mkdir -p "$corpus"

@@ -11,11 +11,11 @@ umask 022
 
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cppflags=$(dpkg-buildflags --get CPPFLAGS)
-cmake -S . -B build-pkg -DCMAKE_BUILD_TYPE=Release -DVEXLORA_BUILD_TESTS=OFF \
+cmake --preset package \
   -DCMAKE_C_FLAGS="$cppflags $(dpkg-buildflags --get CFLAGS)" \
   -DCMAKE_CXX_FLAGS="$cppflags $(dpkg-buildflags --get CXXFLAGS)" \
   -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)" >/dev/null
-cmake --build build-pkg -j "$(nproc)" >&2
+cmake --build --preset package -j "$(nproc)" >&2
 rm -f build-pkg/vexlora_*.deb
 (cd build-pkg && cpack -G DEB) >&2
 shopt -s nullglob

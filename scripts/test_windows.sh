@@ -12,8 +12,8 @@ if (($# >= 1)); then
   linux_build=$(realpath "$1")
 else
   bash scripts/setup.sh --test --windows
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DVEXLORA_WERROR=ON -DVEXLORA_BUILD_TESTS=ON >/dev/null
-  cmake --build build -j "$(nproc)" --target vexlora e2e_tests
+  cmake --preset tests >/dev/null
+  cmake --build --preset tests -j "$(nproc)" --target vexlora e2e_tests
   linux_build=$root/build
 fi
 exe=$(bash scripts/windows.sh)

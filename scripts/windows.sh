@@ -5,9 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 # Standard output carries only the path, for callers that capture it.
 bash scripts/setup.sh --windows >&2
-cmake -S . -B build-windows --toolchain "$PWD/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
-  -DVEXLORA_BUILD_TESTS=OFF -DVEXLORA_STB_FROM_HEADER=ON -DVEXLORA_WERROR=ON >/dev/null
-cmake --build build-windows -j "$(nproc)" --target vexlora >&2
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$(nproc)" --target vexlora >&2
 exe=$PWD/build-windows/VEXLORA.exe
 
 # What Windows users download: the exe and the README as README.txt with CR LF line ends, so that
