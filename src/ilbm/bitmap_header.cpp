@@ -27,6 +27,13 @@ std::optional<bitmap_header> read_bitmap_header(const chunk_index& index, note_l
     if (chunk.size >= 11) {
         header.compression = chunk.data[10];
     }
+    if (chunk.size >= 14) {
+        header.transparent_colour = read_be16(chunk.data + 12);
+    }
+    if (chunk.size >= 16) {
+        header.x_aspect = chunk.data[14];
+        header.y_aspect = chunk.data[15];
+    }
     return header;
 }
 

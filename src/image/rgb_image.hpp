@@ -11,4 +11,7 @@ struct rgb_image {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     rgb_pixels pixels;
+    // width x height bytes in the pixels' order, 0 transparent to 255 opaque: only
+    // when decoding was asked for alpha and the picture has some; empty otherwise.
+    byte_buffer alpha{};
 };

@@ -37,6 +37,7 @@ std::optional<picture_header> read_acbm_header(const picture_form& form, note_li
     return bitplane_header(form.chunks, *bitmap);
 }
 
-std::optional<rgb_image> decode_acbm(const picture_form& form, const picture_header& header, note_list& notes) {
+std::optional<rgb_image> decode_acbm(const picture_form& form, const picture_header& header,
+                                     const decode_options& /*options*/, note_list& notes) {
     return bitplane_picture(form, header.bitmap, read_abit_planes, notes);
 }

@@ -403,6 +403,10 @@ std::optional<picture_header> read_deep_header(const picture_form& form, note_li
     const std::uint8_t* size = dloc != nullptr && dloc->size >= 4 ? dloc->data : dgbl.data;
     header.width = read_be16(size);
     header.height = read_be16(size + 2);
+    if (dgbl.size >= 8) {
+        header.x_aspect = dgbl.data[6];
+        header.y_aspect = dgbl.data[7];
+    }
     // A pixel the body's end cuts, or TVDC's byte table and element lines.
     header.working_bytes = compression == tvdc_deltas
                                ? effect_count * sizeof(byte_effect) + 4 * (std::uint64_t{header.width} + line_slack)
@@ -411,7 +415,8 @@ std::optional<picture_header> read_deep_header(const picture_form& form, note_li
     return header;
 }
 
-std::optional<rgb_image> decode_deep(const picture_form& form, const picture_header& header, note_list& notes) {
+std::optional<rgb_image> decode_deep(const picture_form& form, const picture_header& header,
+                                     const decode_options& /*options*/, note_list& notes) {
     const deep_layout& layout = header.deep;
     row_source source{{}, layout, header.width};
     if (layout.compression == tvdc_deltas) {

@@ -9,6 +9,8 @@ picture_header bitplane_header(const chunk_index& index, const bitmap_header& bi
     header.width = bitmap.width;
     header.height = bitmap.height;
     header.working_bytes = bitplane_working_bytes(index, bitmap);
+    header.x_aspect = bitmap.x_aspect;
+    header.y_aspect = bitmap.y_aspect;
     header.bitmap = bitmap;
     return header;
 }
@@ -21,7 +23,8 @@ std::optional<picture_header> read_ilbm_header(const picture_form& form, note_li
     return bitplane_header(form.chunks, *bitmap);
 }
 
-std::optional<rgb_image> decode_ilbm(const picture_form& form, const picture_header& header, note_list& notes) {
+std::optional<rgb_image> decode_ilbm(const picture_form& form, const picture_header& header,
+                                     const decode_options& /*options*/, note_list& notes) {
     const plane_filler fill = header.bitmap.compression == vdat_compression ? decode_vdat_body : decode_body;
     return bitplane_picture(form, header.bitmap, fill, notes);
 }

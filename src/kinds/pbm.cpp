@@ -28,11 +28,14 @@ std::optional<picture_header> read_pbm_header(const picture_form& form, note_lis
     header.width = bitmap->width;
     header.height = bitmap->height;
     header.working_bytes = padded_width(*bitmap) + line_palette_bytes(form.chunks);
+    header.x_aspect = bitmap->x_aspect;
+    header.y_aspect = bitmap->y_aspect;
     header.bitmap = *bitmap;
     return header;
 }
 
-std::optional<rgb_image> decode_pbm(const picture_form& form, const picture_header& header, note_list& notes) {
+std::optional<rgb_image> decode_pbm(const picture_form& form, const picture_header& header,
+                                    const decode_options& /*options*/, note_list& notes) {
     const chunk_index& index = form.chunks;
     const bitmap_header& bitmap = header.bitmap;
     const display_mode mode = read_display_mode(index, bitmap);

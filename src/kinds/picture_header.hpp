@@ -16,10 +16,21 @@ struct deep_layout {
     std::size_t blue_at = 0;
 };
 
+// What a front end asks of decoding beyond the RGB pixels.
+struct decode_options {
+    bool alpha = false;  // the alpha bytes too, where the picture has any
+};
+
 struct picture_header {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::uint64_t working_bytes = 0;  // what decoding holds beside the pixels, at most
+    // The pixel's width to its height as the file gives it; 0 when it does not.
+    std::uint16_t x_aspect = 0;
+    std::uint16_t y_aspect = 0;
+    // The picture has a mask, a transparent colour or an alpha channel, which
+    // decoding gives as its alpha bytes when asked.
+    bool has_alpha = false;
     bitmap_header bitmap;             // every kind but DEEP
     deep_layout deep;
 };

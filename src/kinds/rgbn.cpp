@@ -64,11 +64,14 @@ std::optional<picture_header> read_rgbn_header(const picture_form& form, note_li
     picture_header header;
     header.width = bitmap->width;
     header.height = bitmap->height;
+    header.x_aspect = bitmap->x_aspect;
+    header.y_aspect = bitmap->y_aspect;
     header.bitmap = *bitmap;
     return header;
 }
 
-std::optional<rgb_image> decode_rgbn(const picture_form& form, const picture_header& header, note_list& notes) {
+std::optional<rgb_image> decode_rgbn(const picture_form& form, const picture_header& header,
+                                     const decode_options& /*options*/, note_list& notes) {
     const chunk_ref body = find_image_chunk(form.chunks, ids::body, notes);
     if (body.size == 0) {
         return std::nullopt;

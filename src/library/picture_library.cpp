@@ -17,11 +17,18 @@ std::optional<opened_picture> open_picture(std::span<const std::uint8_t> file, n
     return opened_picture{*kind, *form, *header};
 }
 
-std::uint64_t decode_memory_need(const opened_picture& picture) {
+std::uint64_t decode_memory_need(const opened_picture& picture, const decode_options& options) {
     const picture_header& header = picture.header;
-    return std::uint64_t{header.width} * header.height * 3 + header.working_bytes;
+    const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
+    const std::uint64_t alpha = options.alpha && header.has_alpha ? pixels : 0;
+    return pixels * 3 + alpha + header.working_bytes;
+}
+
+std::optional<rgb_image> decode_picture(const opened_picture& picture, const decode_options& options,
+                                        note_list& notes) {
+    return kind_row(picture.kind).decode(picture.form, picture.header, options, notes);
 }
 
 std::optional<rgb_image> decode_picture(const opened_picture& picture, note_list& notes) {
-    return kind_row(picture.kind).decode(picture.form, picture.header, notes);
+    return decode_picture(picture, decode_options{}, notes);
 }

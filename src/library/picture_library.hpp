@@ -33,9 +33,12 @@ struct opened_picture {
 // Nothing, with an error note, when the file holds no picture that can be read.
 std::optional<opened_picture> open_picture(std::span<const std::uint8_t> file, note_list& notes);
 
-// The most decoding holds at once: the RGB pixels and the decoder's own buffers.
-std::uint64_t decode_memory_need(const opened_picture& picture);
+// The most decoding holds at once: the pixels (and alpha when asked) and the decoder's own buffers.
+std::uint64_t decode_memory_need(const opened_picture& picture, const decode_options& options = {});
 
-// Width x height x 3 bytes of RGB, or nothing with an error note. Passes on the
-// standard library's exceptions (std::bad_alloc): callers that must not throw catch them.
+// Width x height x 3 bytes of RGB, and with `options.alpha` the alpha bytes of a
+// picture that has them, or nothing with an error note. Passes on the standard
+// library's exceptions (std::bad_alloc): callers that must not throw catch them.
+std::optional<rgb_image> decode_picture(const opened_picture& picture, const decode_options& options,
+                                        note_list& notes);
 std::optional<rgb_image> decode_picture(const opened_picture& picture, note_list& notes);
