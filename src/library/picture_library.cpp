@@ -1,5 +1,11 @@
 #include "library/picture_library.hpp"
 
+#include <algorithm>
+
+#include "ilbm/plane_buffers.hpp"
+#include "ilbm/vdat.hpp"
+#include "kinds/acbm.hpp"
+
 std::optional<opened_picture> open_picture(std::span<const std::uint8_t> file, note_list& notes) {
     std::optional<picture_form> form = find_picture_form(file, image_chunk_of, notes);
     if (!form) {
@@ -31,4 +37,112 @@ std::optional<rgb_image> decode_picture(const opened_picture& picture, const dec
 
 std::optional<rgb_image> decode_picture(const opened_picture& picture, note_list& notes) {
     return decode_picture(picture, decode_options{}, notes);
+}
+
+namespace {
+
+struct top_form {
+    fourcc type = 0;
+    std::size_t chunks_start = 0;
+    std::size_t end = 0;
+};
+
+// The file's first FORM, where the picture walk starts too.
+std::optional<top_form> first_form(std::span<const std::uint8_t> file) {
+    static constexpr std::uint8_t form[] = {'F', 'O', 'R', 'M'};
+    const auto found = std::search(file.begin(), file.end(), std::begin(form), std::end(form));
+    const auto pos = static_cast<std::size_t>(found - file.begin());
+    if (found == file.end() || file.size() - pos < 12) {
+        return std::nullopt;
+    }
+    const std::uint64_t end = std::uint64_t{pos} + 8 + read_be32(file.data() + pos + 4);
+    return top_form{read_be32(file.data() + pos + 8), pos + 12,
+                    static_cast<std::size_t>(std::min<std::uint64_t>(end, file.size()))};
+}
+
+plane_filler bitplane_filler(const opened_picture& picture) {
+    switch (picture.kind) {
+        case picture_kind::ilbm:
+            return picture.header.bitmap.compression == vdat_compression ? decode_vdat_body : decode_body;
+        case picture_kind::acbm: return read_abit_planes;
+        case picture_kind::pbm:
+        case picture_kind::rgbn:
+        case picture_kind::rgb8:
+        case picture_kind::deep:
+        case picture_kind::tvpp: return nullptr;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<picture_frames> open_frames(std::span<const std::uint8_t> file, note_list& notes) {
+    std::optional<opened_picture> picture = open_picture(file, notes);
+    if (!picture) {
+        return std::nullopt;
+    }
+    picture_frames frames{*picture, frames_source::still, std::nullopt, std::nullopt, 0};
+    const std::optional<top_form> top = first_form(file);
+    if (top && top->type == ids::anim && picture->kind == picture_kind::ilbm) {
+        // An ANIM that cannot be read frame by frame is still shown as its picture.
+        note_list anim_notes;
+        frames.animation = open_anim(file, top->chunks_start, top->end, anim_notes);
+        if (frames.animation) {
+            frames.source = frames_source::animation;
+            notes.insert(notes.end(), anim_notes.begin(), anim_notes.end());
+        }
+        return frames;
+    }
+    const plane_filler fill = bitplane_filler(*picture);
+    if (fill != nullptr) {
+        // The picture FORM's chunks run to the end of the file when it is the file's own FORM.
+        const bool own_form = !top || top->chunks_start == picture->form.chunks_start;
+        const std::size_t end = own_form ? file.size() : top->end;
+        frames.cycling = open_cycling(picture->form, end, picture->header.bitmap, fill);
+        if (frames.cycling) {
+            frames.source = frames_source::cycling;
+        }
+    }
+    return frames;
+}
+
+std::size_t frame_count(const picture_frames& frames) {
+    switch (frames.source) {
+        case frames_source::still: return 1;
+        case frames_source::animation: return frames.animation->frame_count;
+        case frames_source::cycling: return frames.cycling->frame_count;
+    }
+    return 1;
+}
+
+std::uint64_t frames_memory_need(const picture_frames& frames) {
+    const picture_header& header = frames.picture.header;
+    switch (frames.source) {
+        case frames_source::still:
+        case frames_source::cycling: return decode_memory_need(frames.picture);
+        case frames_source::animation:
+            return std::uint64_t{header.width} * header.height * 3 + anim_working_bytes(*frames.animation);
+    }
+    return decode_memory_need(frames.picture);
+}
+
+std::optional<picture_frame> next_frame(picture_frames& frames, note_list& notes) {
+    std::optional<picture_frame> frame(std::in_place);
+    std::optional<rgb_image> image;
+    switch (frames.source) {
+        case frames_source::still:
+            if (frames.given == 0) {
+                image = decode_picture(frames.picture, notes);
+                frame->duration = {0, 1};
+            }
+            break;
+        case frames_source::animation: image = next_anim_frame(*frames.animation, frame->duration, notes); break;
+        case frames_source::cycling: image = next_cycling_frame(*frames.cycling, frame->duration, notes); break;
+    }
+    if (!image) {
+        return std::nullopt;
+    }
+    frame->image = std::move(*image);
+    ++frames.given;
+    return frame;
 }

@@ -15,6 +15,9 @@
 #include <optional>
 #include <span>
 
+#include "anim/anim_frames.hpp"
+#include "anim/cycling_frames.hpp"
+#include "anim/frame_timing.hpp"
 #include "iff/picture_form.hpp"
 #include "image/rgb_image.hpp"
 #include "kinds/picture_header.hpp"
@@ -42,3 +45,38 @@ std::uint64_t decode_memory_need(const opened_picture& picture, const decode_opt
 std::optional<rgb_image> decode_picture(const opened_picture& picture, const decode_options& options,
                                         note_list& notes);
 std::optional<rgb_image> decode_picture(const opened_picture& picture, note_list& notes);
+
+// Every frame of a picture, one after the other: an ANIM's frames (DPaint's loop
+// frames left out), the loop of a still's colour cycling, or a still's one frame.
+//
+//   std::optional<picture_frames> frames = open_frames(file_bytes, notes);
+//   if (frames && frames_memory_need(*frames) <= my_limit) {
+//       while (std::optional<picture_frame> frame = next_frame(*frames, notes)) { ... }
+//   }
+//
+// However many frames there are, decoding holds the same few buffers.
+enum class frames_source : std::uint8_t { still, animation, cycling };
+
+struct picture_frames {
+    opened_picture picture;
+    frames_source source = frames_source::still;
+    std::optional<anim_reader> animation;
+    std::optional<cycling_frames> cycling;
+    std::size_t given = 0;
+};
+
+struct picture_frame {
+    rgb_image image;
+    frame_duration duration;  // 0 s for a still
+};
+
+std::optional<picture_frames> open_frames(std::span<const std::uint8_t> file, note_list& notes);
+
+// Known before any frame is decoded; a damaged frame found while counting ends the count.
+std::size_t frame_count(const picture_frames& frames);
+
+std::uint64_t frames_memory_need(const picture_frames& frames);
+
+// The next frame, or nothing after the last (or with an error note when even
+// the first cannot be decoded). Passes on std::bad_alloc as decode_picture does.
+std::optional<picture_frame> next_frame(picture_frames& frames, note_list& notes);

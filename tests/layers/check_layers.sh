@@ -13,11 +13,13 @@ declare -A allowed=(
     [iff]="iff notes"
     [ilbm]="ilbm iff image notes"
     [kinds]="kinds ilbm iff image notes"
-    [library]="library kinds iff image notes"
+    [anim]="anim ilbm iff image notes"
+    [library]="library anim kinds ilbm iff image notes"
     [png_output]="png_output image"
     [console]="console"
     [convert]="convert library notes png_output image console"
     [app]="app convert png_output image console"
+    [frames]="frames app convert library notes png_output image console"
 )
 
 status=0

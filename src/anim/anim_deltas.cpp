@@ -1,0 +1,267 @@
+#include "anim/anim_deltas.hpp"
+
+#include <algorithm>
+
+#include "iff/chunk_index.hpp"
+
+namespace {
+
+constexpr std::uint32_t long_data_bit = 1;
+constexpr std::uint32_t xor_bit = 2;
+
+// A read position inside the DLTA that never leaves it.
+struct delta_reader {
+    std::span<const std::uint8_t> data;
+    std::size_t at = 0;
+    bool failed = false;
+
+    std::uint32_t take(std::size_t width) {
+        if (failed || data.size() - at < width) {
+            failed = true;
+            return 0;
+        }
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < width; ++i) {
+            value = value << 8 | data[at + i];
+        }
+        at += width;
+        return value;
+    }
+};
+
+// Where one plane's column of bytes lives: `width` bytes from `column` on, in
+// successive image rows; rows from `height` on are dropped.
+struct column_writer {
+    std::uint8_t* plane = nullptr;  // null: a plane that is not kept
+    std::size_t row_bytes = 0;
+    std::size_t height = 0;
+    std::size_t column = 0;
+    std::size_t width = 0;
+    bool xor_values = false;
+
+    void put(std::uint64_t row, std::uint32_t value, std::size_t value_width) const {
+        if (plane == nullptr || row >= height) {
+            return;
+        }
+        std::uint8_t* at = plane + static_cast<std::size_t>(row) * row_bytes + column;
+        // A value wider than the column (the last one of long data) keeps its leading bytes.
+        for (std::size_t i = 0; i < width; ++i) {
+            const auto byte = static_cast<std::uint8_t>(value >> (8 * (value_width - 1 - i)));
+            at[i] = xor_values ? static_cast<std::uint8_t>(at[i] ^ byte) : byte;
+        }
+    }
+};
+
+std::uint8_t* kept_plane(const bitmap_header& bitmap, plane_buffers& planes, std::size_t plane) {
+    const std::size_t slot = plane_slot(bitmap, plane);
+    return slot < planes.size() ? planes[slot].data() : nullptr;
+}
+
+// The list offset of plane `index`, 0 when unchanged; false when it lies outside the DLTA.
+bool list_offset(std::span<const std::uint8_t> dlta, std::size_t index, std::size_t& offset) {
+    if (dlta.size() < 64) {
+        return false;
+    }
+    offset = read_be32(dlta.data() + 4 * index);
+    return offset < dlta.size();
+}
+
+// One column's ops: same runs, skips and unique runs. `ops` holds the counts and
+// op codes (`op_width` bytes each); values come from `values`, `value_width` bytes
+// each, which for ops 5 and 8 is the op list itself.
+bool column_ops(delta_reader& ops, std::size_t op_width, delta_reader& values, std::size_t value_width,
+                const column_writer& out) {
+    const std::uint32_t uniq_flag = op_width == 1 ? 0x80 : op_width == 2 ? 0x8000 : 0x80000000U;
+    const std::uint32_t op_count = ops.take(op_width);
+    std::uint64_t row = 0;
+    for (std::uint32_t i = 0; i < op_count && !ops.failed && !values.failed; ++i) {
+        const std::uint32_t op = ops.take(op_width);
+        if (op == 0) {
+            const std::uint32_t count = ops.take(op_width);
+            const std::uint32_t value = values.take(value_width);
+            const std::uint64_t end = std::min<std::uint64_t>(row + count, out.height);
+            for (std::uint64_t r = row; r < end; ++r) {
+                out.put(r, value, value_width);
+            }
+            row += count;
+        } else if (op < uniq_flag) {
+            row += op;
+        } else {
+            const std::uint32_t count = op - uniq_flag;
+            // Every element is read, also those below the picture, so the list stays in step.
+            if (std::uint64_t{count} * value_width > values.data.size() - values.at) {
+                values.failed = true;
+                break;
+            }
+            for (std::uint32_t k = 0; k < count; ++k) {
+                out.put(row + k, values.take(value_width), value_width);
+            }
+            row += count;
+        }
+    }
+    return !ops.failed && !values.failed;
+}
+
+column_writer plane_column(const bitmap_header& bitmap, std::uint8_t* plane, bool xor_values) {
+    return column_writer{plane, bitmap.row_bytes, bitmap.height, 0, 0, xor_values};
+}
+
+bool byte_vertical(std::uint32_t bits, std::span<const std::uint8_t> dlta, const bitmap_header& bitmap,
+                   plane_buffers& planes) {
+    const std::size_t plane_count = std::min<std::size_t>(body_plane_count(bitmap), 16);
+    for (std::size_t p = 0; p < plane_count; ++p) {
+        std::size_t offset = 0;
+        if (!list_offset(dlta, p, offset)) {
+            return false;
+        }
+        if (offset == 0) {
+            continue;
+        }
+        delta_reader ops{dlta, offset};
+        column_writer out = plane_column(bitmap, kept_plane(bitmap, planes, p), (bits & xor_bit) != 0);
+        out.width = 1;
+        for (std::size_t column = 0; column < bitmap.row_bytes; ++column) {
+            out.column = column;
+            if (!column_ops(ops, 1, ops, 1, out)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool short_long_vertical(std::uint32_t bits, std::span<const std::uint8_t> dlta, const bitmap_header& bitmap,
+                         plane_buffers& planes) {
+    const std::size_t element = (bits & long_data_bit) != 0 ? 4 : 2;
+    const std::size_t plane_count = std::min<std::size_t>(body_plane_count(bitmap), 8);
+    for (std::size_t p = 0; p < plane_count; ++p) {
+        std::size_t op_offset = 0;
+        std::size_t data_offset = 0;
+        if (!list_offset(dlta, p, op_offset) || !list_offset(dlta, p + 8, data_offset)) {
+            return false;
+        }
+        if (op_offset == 0) {
+            continue;
+        }
+        delta_reader ops{dlta, op_offset};
+        delta_reader values{dlta, data_offset};
+        column_writer out = plane_column(bitmap, kept_plane(bitmap, planes, p), false);
+        for (std::size_t column = 0; column < bitmap.row_bytes; column += element) {
+            out.column = column;
+            out.width = std::min(element, bitmap.row_bytes - column);
+            if (!column_ops(ops, 1, values, element, out)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool word_vertical(std::uint32_t bits, std::span<const std::uint8_t> dlta, const bitmap_header& bitmap,
+                   plane_buffers& planes) {
+    const std::size_t element = (bits & long_data_bit) != 0 ? 4 : 2;
+    const std::size_t plane_count = std::min<std::size_t>(body_plane_count(bitmap), 8);
+    for (std::size_t p = 0; p < plane_count; ++p) {
+        std::size_t offset = 0;
+        if (!list_offset(dlta, p, offset)) {
+            return false;
+        }
+        if (offset == 0) {
+            continue;
+        }
+        delta_reader ops{dlta, offset};
+        column_writer out = plane_column(bitmap, kept_plane(bitmap, planes, p), false);
+        for (std::size_t column = 0; column < bitmap.row_bytes; column += element) {
+            // Long data over an odd number of words: the last column is a word column throughout.
+            const std::size_t width = std::min(element, bitmap.row_bytes - column);
+            out.column = column;
+            out.width = width;
+            if (!column_ops(ops, width, ops, width, out)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Sculpt-Animate's offsets count bytes of unpadded plane rows; narrow pictures sit centred on a 320-pixel screen.
+void sculpt_position(const bitmap_header& bitmap, std::uint32_t offset, std::int64_t& row, std::int64_t& byte) {
+    if (bitmap.width < 320) {
+        row = offset / 40;
+        byte = static_cast<std::int64_t>(offset % 40) - (320 - bitmap.width) / 16;
+    } else {
+        const std::uint32_t line = (bitmap.width + 7U) / 8U;
+        row = offset / line;
+        byte = offset % line;
+    }
+}
+
+void sculpt_put(const bitmap_header& bitmap, plane_buffers& planes, std::size_t plane, std::int64_t row,
+                std::int64_t byte, std::uint8_t value, bool xor_values) {
+    std::uint8_t* target = kept_plane(bitmap, planes, plane);
+    if (target == nullptr || row < 0 || row >= bitmap.height || byte < 0 ||
+        static_cast<std::uint64_t>(byte) >= bitmap.row_bytes) {
+        return;
+    }
+    std::uint8_t& at = target[static_cast<std::size_t>(row) * bitmap.row_bytes + static_cast<std::size_t>(byte)];
+    at = xor_values ? static_cast<std::uint8_t>(at ^ value) : value;
+}
+
+bool sculpt(std::span<const std::uint8_t> dlta, const bitmap_header& bitmap, plane_buffers& planes) {
+    delta_reader in{dlta};
+    const std::size_t plane_count = bitmap.plane_count;
+    while (true) {
+        const std::uint32_t code = in.take(2);
+        if (in.failed) {
+            return false;
+        }
+        if (code != 1 && code != 2) {
+            return true;  // 0 ends the list, and so does a code nobody defined
+        }
+        const bool xor_values = in.take(2) != 0;
+        const std::uint32_t rows = in.take(2);
+        const std::uint32_t bytes = code == 1 ? 1 : in.take(2);
+        const std::uint32_t groups = in.take(2);
+        const std::uint64_t group_data = std::uint64_t{rows} * plane_count * bytes;
+        for (std::uint32_t g = 0; g < groups && !in.failed; ++g) {
+            const std::uint32_t offset = in.take(2);
+            if (in.failed || group_data > dlta.size() - in.at) {
+                return false;
+            }
+            std::int64_t row = 0;
+            std::int64_t byte = 0;
+            sculpt_position(bitmap, offset, row, byte);
+            for (std::uint32_t r = 0; r < rows; ++r) {
+                for (std::size_t p = 0; p < plane_count; ++p) {
+                    for (std::uint32_t b = 0; b < bytes; ++b) {
+                        sculpt_put(bitmap, planes, p, row + r, byte + b, dlta[in.at++], xor_values);
+                    }
+                }
+            }
+            if (group_data % 2 != 0) {
+                in.take(1);
+            }
+        }
+        if (in.failed) {
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
+bool is_delta_operation(std::uint8_t operation) {
+    return operation == byte_vertical_delta || operation == short_long_vertical_delta ||
+           operation == word_vertical_delta || operation == sculpt_delta;
+}
+
+bool apply_delta(std::uint8_t operation, std::uint32_t bits, std::span<const std::uint8_t> dlta,
+                 const bitmap_header& bitmap, plane_buffers& planes) {
+    switch (operation) {
+        case byte_vertical_delta: return byte_vertical(bits, dlta, bitmap, planes);
+        case short_long_vertical_delta: return short_long_vertical(bits, dlta, bitmap, planes);
+        case word_vertical_delta: return word_vertical(bits, dlta, bitmap, planes);
+        case sculpt_delta: return sculpt(dlta, bitmap, planes);
+        default: return false;
+    }
+}

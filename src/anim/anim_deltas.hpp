@@ -1,0 +1,22 @@
+#pragma once
+// The DLTA chunks of ANIM frames: each changes a copy of an earlier frame's
+// planes into the next frame's.
+#include <cstdint>
+#include <span>
+
+#include "ilbm/bitmap_header.hpp"
+#include "ilbm/plane_buffers.hpp"
+
+// Operations of ANHD that change planes through a DLTA.
+constexpr std::uint8_t byte_vertical_delta = 5;
+constexpr std::uint8_t short_long_vertical_delta = 7;
+constexpr std::uint8_t word_vertical_delta = 8;
+constexpr std::uint8_t sculpt_delta = 74;  // 'J'
+
+bool is_delta_operation(std::uint8_t operation);
+
+// Applies the DLTA to `planes` (laid out as plane_buffers keeps them). Writes
+// outside the picture are dropped; false when the data runs out or points
+// outside the chunk, with what was applied before kept.
+bool apply_delta(std::uint8_t operation, std::uint32_t bits, std::span<const std::uint8_t> dlta,
+                 const bitmap_header& bitmap, plane_buffers& planes);

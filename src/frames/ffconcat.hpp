@@ -1,0 +1,20 @@
+#pragma once
+// The script for ffmpeg's concat demuxer that plays the frames at their speed.
+#include <cstdint>
+#include <string>
+
+#include "library/picture_library.hpp"
+
+// decode_png/<stem>/<stem>_0001.png...: at least 4 digits, more when the count needs them.
+std::string frame_file_name(const std::string& stem, std::size_t index, std::size_t count);
+
+// A duration as ffmpeg reads it: seconds to the microsecond.
+std::string duration_text(frame_duration duration);
+
+// The script is written as the frames come, so it costs no memory per frame:
+// its first line, each frame's file and duration, and the ending, which names
+// the last file once more, since the demuxer gives an entry's duration only
+// when another entry follows it.
+std::string ffconcat_start();
+std::string ffconcat_entry(const std::string& stem, std::size_t index, std::size_t count, frame_duration duration);
+std::string ffconcat_ending(const std::string& stem, std::size_t count);

@@ -1,0 +1,363 @@
+#include "frames/frames_run.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/batch_runner.hpp"
+#include "console/console.hpp"
+#include "console/text.hpp"
+#include "convert/double_rows.hpp"
+#include "convert/file_bytes.hpp"
+#include "convert/memory_budget.hpp"
+#include "convert/render_notes.hpp"
+#include "frames/ffconcat.hpp"
+#include "frames/frame_pool.hpp"
+#include "library/picture_library.hpp"
+#include "png_output/png_output.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t program_reserve = std::uint64_t{64} << 20;
+constexpr std::uint64_t per_thread_reserve = std::uint64_t{80} << 20;
+
+// One input's output, kept until the files before it are shown.
+struct file_result {
+    console_log log;
+    std::mutex mutex;
+    std::size_t pending = 0;
+    std::string write_failure;  // the first PNG that could not be written
+    std::size_t frames = 0;
+    bool converted = false;
+};
+
+struct run_state {
+    frame_pool pool;
+    memory_budget budget;
+    int scale = 1;
+    fs::path output_dir;
+};
+
+std::string padded_name(std::string name) {
+    const auto characters = static_cast<std::size_t>(
+        std::count_if(name.begin(), name.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    if (characters < 30) {
+        name.append(30 - characters, ' ');
+    }
+    return name;
+}
+
+bool has_frames_extension(const fs::path& name) {
+    const std::string extension = ascii_lower(path_text(name.extension()));
+    return extension == ".ilbm" || extension == ".iff" || extension == ".anim";
+}
+
+std::optional<std::vector<batch_job>> scan_folder(const fs::path& folder) {
+    std::vector<batch_job> jobs;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code type_error;
+        if (it->is_regular_file(type_error) && has_frames_extension(it->path().filename())) {
+            jobs.push_back({it->path(), path_text(it->path().filename()), true, false});
+        }
+    }
+    if (error) {
+        return std::nullopt;
+    }
+    // By name, so that the order, and which of two inputs of one stem writes last, is the same every run.
+    std::sort(jobs.begin(), jobs.end(), [](const batch_job& a, const batch_job& b) { return a.name < b.name; });
+    return jobs;
+}
+
+std::vector<batch_job> named_jobs(const std::vector<std::string>& files, const fs::path& cwd) {
+    std::vector<batch_job> jobs;
+    for (const std::string& file : files) {
+        fs::path path(file);
+        if (!path.is_absolute()) {
+            path = cwd / path;
+        }
+        std::error_code error;
+        const bool found = fs::is_regular_file(fs::status(path, error)) && !error;
+        jobs.push_back({path, path_text(path.filename()), found, true});
+    }
+    return jobs;
+}
+
+std::uint64_t frame_memory(const picture_header& header, int scale) {
+    const std::uint64_t height = std::uint64_t{header.height} * static_cast<std::uint64_t>(scale);
+    return std::uint64_t{header.width} * height * 3 * 2 + png_encoder_peak_bytes(header.width, height);
+}
+
+void write_frame(const fs::path& path, rgb_image image, int scale, file_result& result) {
+    if (scale == 2) {
+        image = double_rows(image);
+    }
+    if (write_png_file(path, image) != png_write_result::written) {
+        const std::lock_guard lock(result.mutex);
+        if (result.write_failure.empty()) {
+            result.write_failure = quoted_path(path);
+        }
+    }
+}
+
+// Writes the script beside the frames through a temporary file, as the PNGs are written.
+struct script_file {
+    fs::path path;
+    fs::path temporary;
+    std::ofstream out;
+};
+
+std::optional<script_file> open_script(const fs::path& folder, const std::string& stem) {
+    script_file script{folder / (stem + ".ffconcat"), folder / (stem + ".ffconcat.part"), {}};
+    script.out.open(script.temporary, std::ios::binary | std::ios::trunc);
+    if (!script.out) {
+        return std::nullopt;
+    }
+    script.out << ffconcat_start();
+    return script;
+}
+
+bool close_script(script_file& script) {
+    script.out.close();
+    std::error_code error;
+    if (!script.out.fail()) {
+        fs::rename(script.temporary, script.path, error);
+        if (!error) {
+            return true;
+        }
+    }
+    fs::remove(script.temporary, error);
+    return false;
+}
+
+// Decodes every frame here and hands each to the pool to be encoded and written.
+bool submit_frames(const batch_job& job, run_state& run, file_result& result) {
+    console_log& log = result.log;
+    const std::optional<byte_buffer> bytes = read_file_bytes(job.path, run.budget.total, log);
+    if (!bytes) {
+        return false;
+    }
+    note_list notes;
+    std::optional<picture_frames> frames = open_frames(*bytes, notes);
+    flush_notes(notes, log);
+    if (!frames) {
+        return false;
+    }
+    const picture_header& header = frames->picture.header;
+    if (!png_fits_encoder(header.width, std::uint64_t{header.height} * static_cast<std::uint64_t>(run.scale))) {
+        say_err(log,
+                "[ER] Image too large for PNG: " + std::to_string(header.width) + " x " +
+                    std::to_string(std::uint64_t{header.height} * static_cast<std::uint64_t>(run.scale)) + ".\n",
+                colors::bright_red);
+        return false;
+    }
+    memory_reservation decoding;
+    const std::uint64_t decode_need = frames_memory_need(*frames) + bytes->size();
+    if (!reserve_memory(run.budget, decode_need)) {
+        throw std::bad_alloc();
+    }
+    decoding.budget = &run.budget;
+    decoding.amount = decode_need;
+
+    const std::string stem = path_text(job.path.stem());
+    const fs::path folder = run.output_dir / job.path.stem();
+    std::error_code error;
+    fs::create_directories(folder, error);
+    std::optional<script_file> script = open_script(folder, stem);
+    if (error || !script) {
+        say_err(log, "[ER] Failed to write PNG: " + quoted_path(folder / (stem + ".ffconcat")) + "\n",
+                colors::bright_red);
+        return false;
+    }
+    const std::size_t count = frame_count(*frames);
+    const std::uint64_t per_frame = frame_memory(header, run.scale);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!reserve_memory(run.budget, per_frame)) {
+            throw std::bad_alloc();
+        }
+        auto held = std::make_shared<memory_reservation>();
+        held->budget = &run.budget;
+        held->amount = per_frame;
+        std::optional<picture_frame> frame = next_frame(*frames, notes);
+        flush_notes(notes, log);
+        if (!frame) {
+            if (i == 0) {
+                close_script(*script);
+                return false;
+            }
+            say_err(log, "[ER] Frame " + std::to_string(i + 1) + " could not be decoded.\n", colors::bright_red);
+            close_script(*script);
+            return false;
+        }
+        script->out << ffconcat_entry(stem, i, count, frame->duration);
+        {
+            const std::lock_guard lock(result.mutex);
+            ++result.pending;
+        }
+        auto image = std::make_shared<rgb_image>(std::move(frame->image));
+        const fs::path path = folder / frame_file_name(stem, i, count);
+        const int scale = run.scale;
+        submit_task(run.pool, [path, image, held, scale, &result]() mutable {
+            write_frame(path, std::move(*image), scale, result);
+            image.reset();
+            held.reset();
+            const std::lock_guard lock(result.mutex);
+            --result.pending;
+        });
+    }
+    script->out << ffconcat_ending(stem, count);
+    if (!close_script(*script)) {
+        say_err(log, "[ER] Failed to write PNG: " + quoted_path(script->path) + "\n", colors::bright_red);
+        return false;
+    }
+    result.frames = count;
+    return true;
+}
+
+void start_file(const batch_job& job, run_state& run, file_result& result) {
+    say_out(result.log, "Processing:  ", colors::gray);
+    say_out(result.log, padded_name(job.name));
+    try {
+        result.converted = submit_frames(job, run, result);
+    } catch (const std::exception& error) {
+        say_err(result.log, std::string("[EX] Exception: ") + error.what() + "\n", colors::bright_red);
+    }
+}
+
+bool finished(file_result& result) {
+    const std::lock_guard lock(result.mutex);
+    return result.pending == 0;
+}
+
+// Once its frames are written: the result line, and the file's output in input order.
+void show_result(file_result& result, run_counts& counts) {
+    if (result.converted && !result.write_failure.empty()) {
+        say_err(result.log, "[ER] Failed to write PNG: " + result.write_failure + "\n", colors::bright_red);
+        result.converted = false;
+    }
+    if (result.converted) {
+        say_out(result.log, "[OK] ", colors::bright_green);
+        say_out(result.log, std::to_string(result.frames) + (result.frames == 1 ? " frame\n" : " frames\n"));
+    }
+    write_pieces(result.log.pieces);
+    counts.attempted = true;
+    ++(result.converted ? counts.converted : counts.failed);
+}
+
+void print_summary(const run_counts& counts, console_log& log) {
+    say_out(log, separator_line);
+    if (counts.failed == 0) {
+        say_out(log, "SUCCESS! " + std::to_string(counts.converted) + " file(s) processed.\n", colors::bright_green);
+    } else {
+        say_out(log, "Processed " + std::to_string(counts.converted + counts.failed) + " file(s).\n");
+        say_out(log, "[OK] ", colors::bright_green);
+        say_out(log, std::to_string(counts.converted) + " | ");
+        say_out(log, "[ERROR] ", colors::bright_red);
+        say_out(log, std::to_string(counts.failed) + "\n");
+    }
+    say_out(log, "\nFrames saved to [decode_png/<name>] folders.\n");
+    say_out(log, separator_line);
+}
+
+void print_help(console_log& log) {
+    say_out(log, "\nUsage:\n", colors::dark_green);
+    say_out(log, "  vexlora-frames [-y] [file ...]\n");
+    say_out(log, "  No args       - every .ilbm/.iff/.anim file in the current folder.\n");
+    say_out(log, "  -y            - enable Y-axis scaling x2.\n");
+    say_out(log, "Output:\n", colors::dark_green);
+    say_out(log, "  decode_png/<name>/<name>_0001.png ... and <name>.ffconcat;\n");
+    say_out(log, "  ffmpeg -f concat -i <name>.ffconcat <name>.mp4 plays them.\n");
+    say_out(log, separator_line);
+}
+
+int startup_failure(const std::string& sentence, const fs::path& path, console_log& log) {
+    say_err(log, "[ERROR] " + sentence + ": " + quoted_path(path) + "\n", colors::bright_red);
+    return 1;
+}
+
+}  // namespace
+
+int run_frames(const conversion_options& options) {
+    console_log log{true, {}};
+    say_out(log, " VEXLORA Frames v2.0 | https://vexlora.example 2026\n", colors::bright_cyan);
+    say_out(log, separator_line);
+
+    std::error_code error;
+    const fs::path cwd = fs::current_path(error);
+    if (error) {
+        return startup_failure("Cannot read the working directory", ".", log);
+    }
+    const fs::path output_dir = cwd / "decode_png";
+    if (fs::exists(output_dir, error) ? !fs::is_directory(output_dir, error)
+                                      : !fs::create_directory(output_dir, error) || error) {
+        return startup_failure("Cannot create the output folder", output_dir, log);
+    }
+    std::vector<batch_job> jobs;
+    if (options.files.empty()) {
+        std::optional<std::vector<batch_job>> scanned = scan_folder(cwd);
+        if (!scanned) {
+            return startup_failure("Cannot list the working directory", cwd, log);
+        }
+        jobs = std::move(*scanned);
+    } else {
+        jobs = named_jobs(options.files, cwd);
+    }
+
+    run_state run;
+    run.scale = options.scale;
+    run.output_dir = output_dir;
+    const std::size_t threads = usable_cpus();
+    run.budget.total = memory_available_to_process(program_reserve + threads * per_thread_reserve);
+    start_pool(run.pool, threads > 1 ? threads : 0);
+
+    run_counts counts;
+    std::deque<std::unique_ptr<file_result>> waiting;
+    std::vector<fs::path> folders;
+    auto show_finished = [&](bool all) {
+        if (all) {
+            drain_pool(run.pool);
+        }
+        while (!waiting.empty() && finished(*waiting.front())) {
+            show_result(*waiting.front(), counts);
+            waiting.pop_front();
+        }
+    };
+    for (const batch_job& job : jobs) {
+        if (!job.found) {
+            show_finished(true);
+            say_err(log, "[ERROR] File not found: " + quoted_path(job.path) + "\n", colors::bright_red);
+            ++counts.failed;
+            counts.attempted = true;
+            continue;
+        }
+        // Two inputs of one stem share a folder: the later one starts once the earlier is written.
+        const fs::path folder = output_dir / job.path.stem();
+        if (std::find(folders.begin(), folders.end(), folder) != folders.end()) {
+            drain_pool(run.pool);
+        }
+        folders.push_back(folder);
+        waiting.push_back(std::make_unique<file_result>());
+        start_file(job, run, *waiting.back());
+        show_finished(false);
+    }
+    show_finished(true);
+    stop_pool(run.pool);
+
+    if (counts.attempted) {
+        print_summary(counts, log);
+    } else {
+        print_help(log);
+    }
+    flush_console();
+    return counts.failed == 0 ? 0 : 1;
+}
