@@ -1,0 +1,321 @@
+// Every frame of an ANIM through the library: each delta operation against the
+// pictures the fixture encoded, the buffers the interleave reaches, loop frames,
+// timing, and damaged or hostile files.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "library/picture_library.hpp"
+#include "support/anim_builder.hpp"
+
+namespace {
+
+using fixture::anim_frame;
+using fixture::anim_spec;
+using fixture::bytes;
+using fixture::colour;
+
+struct decoded_frames {
+    std::vector<bytes> pixels;
+    std::vector<frame_duration> durations;
+    note_list notes;
+    std::size_t counted = 0;
+};
+
+decoded_frames decode_all(const bytes& file) {
+    decoded_frames out;
+    std::optional<picture_frames> frames = open_frames(file, out.notes);
+    if (!frames) {
+        return out;
+    }
+    out.counted = frame_count(*frames);
+    while (std::optional<picture_frame> frame = next_frame(*frames, out.notes)) {
+        out.pixels.emplace_back(frame->image.pixels.begin(), frame->image.pixels.end());
+        out.durations.push_back(frame->duration);
+    }
+    return out;
+}
+
+// Each frame's values through the palette as it stands at that frame.
+std::vector<bytes> expected_frames(const anim_spec& a) {
+    std::vector<colour> palette = a.palette;
+    std::vector<bytes> out;
+    for (const anim_frame& f : a.frames) {
+        for (std::size_t i = 0; i < f.palette.size() && i < palette.size(); ++i) {
+            palette[i] = f.palette[i];
+        }
+        bytes rgb;
+        for (const std::uint32_t v : f.values) {
+            rgb.insert(rgb.end(), {palette[v].red, palette[v].green, palette[v].blue});
+        }
+        out.push_back(std::move(rgb));
+    }
+    return out;
+}
+
+anim_spec scene(std::uint8_t operation, std::uint16_t width, std::uint16_t height, std::size_t frames = 7) {
+    anim_spec a;
+    a.width = width;
+    a.height = height;
+    a.plane_count = 4;
+    a.palette = fixture::ramp_palette(16);
+    a.operation = operation;
+    a.frames = fixture::moving_block(width, height, 16, frames);
+    return a;
+}
+
+struct operation_case {
+    const char* name;
+    std::uint8_t operation;
+    std::uint16_t width;
+    bool long_data;
+    bool xor_data;
+    bool sculpt_columns;
+    std::uint8_t interleave;
+};
+
+class delta_operation : public ::testing::TestWithParam<operation_case> {};
+
+TEST_P(delta_operation, every_frame_is_the_picture_encoded) {
+    const operation_case& c = GetParam();
+    anim_spec a = scene(c.operation, c.width, 23);
+    a.long_data = c.long_data;
+    a.xor_data = c.xor_data;
+    a.sculpt_columns = c.sculpt_columns;
+    a.interleave = c.interleave;
+    a.frames[3].palette = {{1, 2, 3}, {250, 251, 252}};  // a CMAP from frame 3 on
+    const decoded_frames got = decode_all(fixture::anim_file(a));
+    const std::vector<bytes> want = expected_frames(a);
+    EXPECT_TRUE(got.notes.empty()) << got.notes.front().text;
+    ASSERT_EQ(got.counted, want.size());
+    ASSERT_EQ(got.pixels.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got.pixels[i], want[i]) << "frame " << i;
+    }
+}
+
+// Widths where columns end: 70 has a pad byte column (row_bytes 10), 48 an odd number of words (6 bytes),
+// 80 whole long words; below 320, Sculpt's offsets are centred on a 320-pixel screen.
+INSTANTIATE_TEST_SUITE_P(
+    anim, delta_operation,
+    ::testing::Values(operation_case{"op5", 5, 70, false, false, false, 0},
+                      operation_case{"op5_xor", 5, 70, false, true, false, 0},
+                      operation_case{"op5_interleave_1", 5, 48, false, false, false, 1},
+                      operation_case{"op5_interleave_3", 5, 48, false, false, false, 3},
+                      operation_case{"op7_short", 7, 70, false, false, false, 0},
+                      operation_case{"op7_long", 7, 80, true, false, false, 0},
+                      operation_case{"op7_long_odd_words", 7, 48, true, false, false, 0},
+                      operation_case{"op8_short", 8, 70, false, false, false, 0},
+                      operation_case{"op8_long", 8, 80, true, false, false, 0},
+                      operation_case{"op8_long_odd_words", 8, 48, true, false, false, 0},
+                      operation_case{"opJ_rows", 74, 336, false, false, false, 0},
+                      operation_case{"opJ_columns", 74, 336, false, false, true, 0},
+                      operation_case{"opJ_narrow", 74, 200, false, false, false, 0}),
+    [](const ::testing::TestParamInfo<operation_case>& info) { return std::string(info.param.name); });
+
+TEST(anim_frames, frame_zero_equals_the_converted_picture) {
+    const bytes file = fixture::anim_file(scene(5, 70, 23));
+    note_list notes;
+    const std::optional<opened_picture> picture = open_picture(file, notes);
+    ASSERT_TRUE(picture);
+    const std::optional<rgb_image> still = decode_picture(*picture, notes);
+    const decoded_frames got = decode_all(file);
+    ASSERT_TRUE(still);
+    ASSERT_FALSE(got.pixels.empty());
+    EXPECT_EQ(got.pixels[0], bytes(still->pixels.begin(), still->pixels.end()));
+}
+
+TEST(anim_frames, a_later_body_is_its_own_frame_only) {
+    // Frame 2 is a full BODY; frame 3 (two back: frame 1) must not see it.
+    anim_spec a = scene(5, 48, 16, 5);
+    std::vector<fixture::plane_set> planes;
+    for (const anim_frame& f : a.frames) {
+        planes.push_back(fixture::planes_from_values(a.width, a.height, a.plane_count, f.values));
+    }
+    bytes frames;
+    for (std::size_t i = 0; i < a.frames.size(); ++i) {
+        bytes chunks;
+        if (i == 0) {
+            fixture::append(chunks, fixture::chunk("BMHD", fixture::bmhd({a.width, a.height, a.plane_count, 0, 1})));
+            fixture::append(chunks, fixture::chunk("CMAP", fixture::cmap(a.palette)));
+            fixture::append(chunks, fixture::chunk("BODY", fixture::body(planes[0], a.width, a.height)));
+        } else if (i == 2) {
+            fixture::append(chunks, fixture::chunk("ANHD", fixture::anhd({0, 1, 0, 0})));
+            fixture::append(chunks, fixture::chunk("BODY", fixture::body(planes[2], a.width, a.height)));
+        } else {
+            fixture::append(chunks, fixture::chunk("ANHD", fixture::anhd({5, 1, 0, 0})));
+            const fixture::plane_set& before = planes[i >= 2 ? i - 2 : 0];
+            fixture::append(chunks, fixture::chunk("DLTA", fixture::vertical_delta(5, before, planes[i], a.width,
+                                                                                   a.height)));
+        }
+        fixture::append(frames, fixture::form("ILBM", chunks));
+    }
+    const decoded_frames got = decode_all(fixture::form("ANIM", frames));
+    const std::vector<bytes> want = expected_frames(a);
+    ASSERT_EQ(got.pixels.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(got.pixels[i], want[i]) << "frame " << i;
+    }
+}
+
+// DPaint's two closing frames repeat frames 0 and 1; DPAN's count wins where it fits the file.
+TEST(anim_frames, loop_frames_and_frame_counts) {
+    struct count_case {
+        const char* name;
+        bool loop_frames;
+        std::optional<std::pair<std::uint16_t, std::uint8_t>> dpan;
+        std::size_t forms;
+        std::size_t given;
+    };
+    for (const count_case& c : {count_case{"loop frames dropped", true, std::nullopt, 8, 6},
+                                count_case{"no loop frames", false, std::nullopt, 8, 8},
+                                count_case{"dpan count", false, std::pair<std::uint16_t, std::uint8_t>{5, 10}, 8, 5},
+                                count_case{"dpan count beyond the file", true,
+                                           std::pair<std::uint16_t, std::uint8_t>{60000, 10}, 8, 6}}) {
+        anim_spec a = scene(5, 48, 16, c.forms);
+        if (c.loop_frames) {
+            a.frames[c.forms - 2] = a.frames[0];
+            a.frames[c.forms - 1] = a.frames[1];
+        }
+        a.dpan = c.dpan;
+        const decoded_frames got = decode_all(fixture::anim_file(a));
+        EXPECT_EQ(got.counted, c.given) << c.name;
+        EXPECT_EQ(got.pixels.size(), c.given) << c.name;
+    }
+}
+
+TEST(anim_frames, durations_follow_the_next_reltime_or_dpan_fps) {
+    anim_spec a = scene(5, 48, 16, 4);
+    a.frames[0].reltime = 9;
+    a.frames[1].reltime = 2;
+    a.frames[2].reltime = 0;
+    a.frames[3].reltime = 5;
+    decoded_frames got = decode_all(fixture::anim_file(a));
+    ASSERT_EQ(got.durations.size(), 4U);
+    // Each frame waits for the next one's reltime; the last keeps its own; 0 is one jiffy.
+    const std::uint32_t want[] = {2, 1, 5, 5};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(got.durations[i].count, want[i]) << i;
+        EXPECT_EQ(got.durations[i].per_second, 60U);
+    }
+    a.dpan = std::pair<std::uint16_t, std::uint8_t>{4, 15};
+    got = decode_all(fixture::anim_file(a));
+    for (const frame_duration& d : got.durations) {
+        EXPECT_EQ(d.count, 1U);
+        EXPECT_EQ(d.per_second, 15U);
+    }
+}
+
+// The DLTA of frame 3 made bad in each way; frames 0-2 stay, with one warning.
+TEST(anim_frames, a_damaged_frame_ends_the_animation_with_one_warning) {
+    struct damage_case {
+        const char* name;
+        std::uint8_t operation;
+        void (*spoil)(bytes& dlta);
+    };
+    const damage_case cases[] = {
+        {"offset past the chunk", 5, [](bytes& d) { fixture::patch_be32(d, 0, 0x7FFFFFF0); }},
+        {"op list cut short", 5, [](bytes& d) { d.resize(d.size() / 2 + 32); }},
+        {"no offset table", 8, [](bytes& d) { d.resize(10); }},
+        {"uniq run past the data", 8,
+         [](bytes& d) {
+             const std::uint32_t list = static_cast<std::uint32_t>(d.size());
+             fixture::patch_be32(d, 0, list);
+             fixture::append_be16(d, 1);       // one op in the first column
+             fixture::append_be16(d, 0xFFFF);  // 32767 words to copy, none there
+         }},
+        {"sculpt group past the end", 74,
+         [](bytes& d) {
+             d = {};
+             for (const std::uint16_t word : {2, 0, 200, 40, 3, 0}) {
+                 fixture::append_be16(d, word);
+             }
+         }},
+    };
+    for (const damage_case& c : cases) {
+        const anim_spec a = scene(c.operation, 336, 16, 6);
+        std::vector<fixture::plane_set> planes;
+        for (const anim_frame& f : a.frames) {
+            planes.push_back(fixture::planes_from_values(a.width, a.height, a.plane_count, f.values));
+        }
+        bytes frames;
+        for (std::size_t i = 0; i < a.frames.size(); ++i) {
+            bytes chunks;
+            if (i == 0) {
+                fixture::append(chunks,
+                                fixture::chunk("BMHD", fixture::bmhd({a.width, a.height, a.plane_count, 0, 1})));
+                fixture::append(chunks, fixture::chunk("CMAP", fixture::cmap(a.palette)));
+                fixture::append(chunks, fixture::chunk("BODY", fixture::body(planes[0], a.width, a.height)));
+            } else {
+                fixture::append(chunks, fixture::chunk("ANHD", fixture::anhd({c.operation, 1, 0, 0})));
+                bytes dlta = fixture::delta_for(a, planes[i >= 2 ? i - 2 : 0], planes[i]);
+                if (i == 3) {
+                    c.spoil(dlta);
+                }
+                fixture::append(chunks, fixture::chunk("DLTA", dlta));
+            }
+            fixture::append(frames, fixture::form("ILBM", chunks));
+        }
+        const decoded_frames got = decode_all(fixture::form("ANIM", frames));
+        const std::vector<bytes> want = expected_frames(a);
+        ASSERT_EQ(got.pixels.size(), 3U) << c.name;
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(got.pixels[i], want[i]) << c.name << " frame " << i;
+        }
+        ASSERT_EQ(got.notes.size(), 1U) << c.name;
+        EXPECT_EQ(got.notes[0].severity, note_severity::warning);
+        EXPECT_EQ(got.notes[0].text, "ANIM frame 4: damaged DLTA; the animation ends with frame 3.") << c.name;
+    }
+}
+
+TEST(anim_frames, an_operation_not_read_ends_the_animation) {
+    anim_spec a = scene(5, 48, 16, 4);
+    bytes file = fixture::anim_file(a);
+    // ANHD's operation byte of the third FORM: the first ANHD holds 0, the later ones 5.
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i + 8 < file.size(); ++i) {
+        if (std::string(file.begin() + static_cast<long>(i), file.begin() + static_cast<long>(i) + 4) == "ANHD" &&
+            ++seen == 3) {
+            file[i + 8] = 3;
+        }
+    }
+    const decoded_frames got = decode_all(file);
+    EXPECT_EQ(got.pixels.size(), 2U);
+    ASSERT_EQ(got.notes.size(), 1U);
+    EXPECT_EQ(got.notes[0].text, "ANIM frame 3: delta operation 3 is not read; the animation ends with frame 2.");
+}
+
+TEST(anim_frames, memory_stays_the_same_for_any_number_of_frames) {
+    note_list notes;
+    const bytes few = fixture::anim_file(scene(5, 48, 16, 10));
+    const bytes many = fixture::anim_file(scene(5, 48, 16, 400));
+    const std::optional<picture_frames> a = open_frames(few, notes);
+    const std::optional<picture_frames> b = open_frames(many, notes);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(frames_memory_need(*a), frames_memory_need(*b));
+    EXPECT_EQ(frame_count(*b), 400U);
+}
+
+TEST(anim_frames, a_file_of_countless_tiny_frames_is_cut_with_a_warning) {
+    anim_spec a = scene(5, 16, 2, 1);
+    bytes frames;
+    const bytes first = fixture::anim_file(a);
+    fixture::append(frames, std::span(first).subspan(12));  // frame 0's FORM
+    const bytes empty_frame = fixture::form("ILBM", {});
+    for (std::size_t i = 0; i < max_anim_frames + 5; ++i) {
+        fixture::append(frames, empty_frame);
+    }
+    const bytes file = fixture::form("ANIM", frames);
+    note_list notes;
+    const std::optional<picture_frames> opened = open_frames(file, notes);
+    ASSERT_TRUE(opened);
+    // The frames past the first are copies of it, so the last two read as loop frames too.
+    EXPECT_EQ(frame_count(*opened), max_anim_frames - 2);
+    ASSERT_EQ(notes.size(), 1U);
+    EXPECT_EQ(notes[0].text, "ANIM holds more than 100000 frames; only the first 100000 are read.");
+}
+
+}  // namespace
