@@ -240,7 +240,7 @@ struct anim_spec {
     std::uint8_t plane_count = 0;
     std::vector<colour> palette;
     std::uint32_t camg_mode = 0;
-    std::uint8_t operation = 5;  // 5, 7, 8 or 74 (J)
+    std::uint8_t operation = 5;  // 5, 7, 8 or 74 (J); 0: every frame a BODY
     bool long_data = false;      // ops 7 and 8
     bool xor_data = false;       // op 5: XOR the values, as brushes do
     bool sculpt_columns = false; // op J: code 1 column groups in place of code 2 rows
@@ -288,6 +288,12 @@ inline bytes anim_file(const anim_spec& a) {
             }
             append(chunks, chunk("ANHD", anhd({0, a.frames[0].reltime, 0, 0})));
             append(chunks, chunk("BODY", body(planes[0], a.width, a.height)));
+        } else if (a.operation == 0) {
+            append(chunks, chunk("ANHD", anhd({0, a.frames[i].reltime, a.interleave, 0})));
+            if (!a.frames[i].palette.empty()) {
+                append(chunks, chunk("CMAP", cmap(a.frames[i].palette)));
+            }
+            append(chunks, chunk("BODY", body(planes[i], a.width, a.height)));
         } else {
             const std::size_t back = reach_back(a.interleave);
             const plane_set& before = planes[i >= back ? i - back : 0];

@@ -101,7 +101,8 @@ TEST_P(delta_operation, every_frame_is_the_picture_encoded) {
 // 80 whole long words; below 320, Sculpt's offsets are centred on a 320-pixel screen.
 INSTANTIATE_TEST_SUITE_P(
     anim, delta_operation,
-    ::testing::Values(operation_case{"op5", 5, 70, false, false, false, 0},
+    ::testing::Values(operation_case{"op0_bodies", 0, 70, false, false, false, 0},
+                      operation_case{"op5", 5, 70, false, false, false, 0},
                       operation_case{"op5_xor", 5, 70, false, true, false, 0},
                       operation_case{"op5_interleave_1", 5, 48, false, false, false, 1},
                       operation_case{"op5_interleave_3", 5, 48, false, false, false, 3},
