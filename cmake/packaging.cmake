@@ -8,9 +8,10 @@ endif()
 
 include(GNUInstallDirs)
 
-install(TARGETS vexlora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+install(TARGETS vexlora vexlora-frames RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
-install(FILES ${PROJECT_SOURCE_DIR}/man/vexlora.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
+install(FILES ${PROJECT_SOURCE_DIR}/man/vexlora.1 ${PROJECT_SOURCE_DIR}/man/vexlora-frames.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
 
 # The package's own files: Debian wants the manual page and the changelog compressed with
 # gzip -9n (no name or time stamp, so the bytes depend on the content only) and a copyright file.
@@ -24,10 +25,12 @@ function(vexlora_gzip source output)
     VERBATIM)
 endfunction()
 vexlora_gzip(man/vexlora.1 vexlora.1.gz)
+vexlora_gzip(man/vexlora-frames.1 vexlora-frames.1.gz)
 vexlora_gzip(packaging/debian/changelog changelog.gz)
 add_custom_target(vexlora_debian_files ALL
-  DEPENDS ${vexlora_debian_build}/vexlora.1.gz ${vexlora_debian_build}/changelog.gz)
-install(FILES ${vexlora_debian_build}/vexlora.1.gz
+  DEPENDS ${vexlora_debian_build}/vexlora.1.gz ${vexlora_debian_build}/vexlora-frames.1.gz
+          ${vexlora_debian_build}/changelog.gz)
+install(FILES ${vexlora_debian_build}/vexlora.1.gz ${vexlora_debian_build}/vexlora-frames.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES ${vexlora_debian_build}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)

@@ -45,20 +45,22 @@ grep -qE '^ +[0-9]+ bytes, +[0-9]+ lines +md5sums' "$work/info" || fail "no md5s
 dpkg-deb --contents "$deb" >"$work/contents"
 cat "$work/contents"
 check_eq "files in the package" "./usr/bin/vexlora
+./usr/bin/vexlora-frames
 ./usr/share/doc/vexlora/README.md
 ./usr/share/doc/vexlora/changelog.gz
 ./usr/share/doc/vexlora/copyright
-./usr/share/man/man1/vexlora.1.gz" "$(awk '$1 !~ /^d/ { print $6 }' "$work/contents" | sort)"
+./usr/share/man/man1/vexlora-frames.1.gz
+./usr/share/man/man1/vexlora.1.gz" "$(awk '$1 !~ /^d/ { print $6 }' "$work/contents" | LC_ALL=C sort)"
 awk '$2 != "root/root" { bad = 1 } END { exit bad }' "$work/contents" || fail "a file not owned by root/root"
 check_eq "modes" "" "$(awk '
-  { want = $1 ~ /^d/ || $6 == "./usr/bin/vexlora" ? "rwxr-xr-x" : "rw-r--r--" }
+  { want = $1 ~ /^d/ || $6 ~ /^\.\/usr\/bin\// ? "rwxr-xr-x" : "rw-r--r--" }
   substr($1, 2) != want { print $1, $6 }' "$work/contents")"
 
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 cmp -s "$source_dir/README.md" "$root/usr/share/doc/vexlora/README.md" || fail "README.md differs from the source"
 # gzip -9n: the same bytes for the same text, whoever builds it and when.
-for pair in "man/vexlora.1|usr/share/man/man1/vexlora.1.gz" "packaging/debian/changelog|usr/share/doc/vexlora/changelog.gz"; do
+for pair in "man/vexlora.1|usr/share/man/man1/vexlora.1.gz" "man/vexlora-frames.1|usr/share/man/man1/vexlora-frames.1.gz" "packaging/debian/changelog|usr/share/doc/vexlora/changelog.gz"; do
   gzip -9n -c "$source_dir/${pair%%|*}" | cmp -s - "$root/${pair#*|}" || fail "${pair#*|} is not gzip -9n of ${pair%%|*}"
 done
 rendered=$(man -l "$root/usr/share/man/man1/vexlora.1.gz" 2>&1 </dev/null) || fail "man -l cannot render the packaged page"

@@ -8,7 +8,9 @@ source "$(dirname "$0")/../robustness/common.sh"
 cmake=$1 build=$(realpath "$2") source_dir=$(realpath "$3")
 
 expected_files="bin/vexlora
+bin/vexlora-frames
 share/doc/vexlora/README.md
+share/man/man1/vexlora-frames.1
 share/man/man1/vexlora.1"
 examples=("$source_dir"/examples/*.iff "$source_dir"/examples/*.ilbm)
 
@@ -27,8 +29,9 @@ for entry in "${cases[@]}"; do
     (cd "$work" && DESTDIR=$destdir "$cmake" --install "$build" --prefix "$prefix") >"$log" 2>&1 ||
       { fail "$name: install failed"; cat "$log"; continue; }
   fi
-  check_eq "$name: installed files" "$expected_files" "$(cd "$root" && find . -type f -printf '%P\n' | sort)"
+  check_eq "$name: installed files" "$expected_files" "$(cd "$root" && find . -type f -printf '%P\n' | LC_ALL=C sort)"
   [[ -x $root/bin/vexlora ]] || fail "$name: bin/vexlora is not executable"
+  [[ -x $root/bin/vexlora-frames ]] || fail "$name: bin/vexlora-frames is not executable"
   cmp -s "$source_dir/README.md" "$root/share/doc/vexlora/README.md" || fail "$name: README.md differs from the source"
   cmp -s "$source_dir/man/vexlora.1" "$root/share/man/man1/vexlora.1" || fail "$name: the manual page differs from the source"
 

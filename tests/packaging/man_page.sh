@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The manual page: groff finds nothing to warn about, man renders it, whatis can read its NAME line,
 # and it has the sections and options a reader looks for, at the project's version.
-# Usage: man_page.sh PAGE VERSION
+# Usage: man_page.sh PAGE VERSION [PROGRAM]   (PROGRAM: vexlora when not given)
 # shellcheck source=../robustness/common.sh
 source "$(dirname "$0")/../robustness/common.sh"
-page=$1 version=$2
+page=$1 version=$2 program=${3:-vexlora}
+title=$(tr '[:lower:]' '[:upper:]' <<<"$program")
 
 warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff exited with status $?"
 check_eq "groff -man -ww -z prints nothing" "" "$warnings"
@@ -16,8 +17,8 @@ check_eq "man -l standard error" "" "$(cat "$work/man.err")"
 [[ -s $work/rendered.txt ]] || fail "man -l rendered nothing"
 
 whatis=$(lexgrog -w "$page" | sed 's/^[^:]*: "\(.*\)"$/\1/')
-[[ $whatis =~ ^vexlora\ -\ [a-z].+ ]] || fail "whatis cannot read the NAME line: $whatis"
-grep -qE "^\.TH VEXLORA 1 [0-9-]+ \"vexlora $version\"" "$page" || fail "the .TH line does not name version $version"
+[[ $whatis =~ ^$program\ -\ [a-z].+ ]] || fail "whatis cannot read the NAME line: $whatis"
+grep -qE "^\.TH ${title//-/\\\\-} 1 [0-9-]+ \"vexlora $version\"" "$page" || fail "the .TH line does not name version $version"
 
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS OUTPUT "INPUT FORMATS" FILES "EXIT STATUS" ENVIRONMENT EXAMPLES; do
   grep -qx "$section" "$work/rendered.txt" || fail "no $section section"
