@@ -1,6 +1,7 @@
 // Writes the fuzzer's fixture seeds: small files of every picture kind, valid
 // and damaged, each reaching a different part of the decoder. Usage: make_corpus OUTPUT_FOLDER
 // fuzz/corpus holds its output beside copies of examples/*.iff and *.ilbm.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "support/anim_builder.hpp"
 #include "support/kinds_builder.hpp"
 #include "support/line_palette_builder.hpp"
 
@@ -121,6 +123,71 @@ fixture::deep_picture deep_seed(std::vector<fixture::deep_element> elements, std
 }
 
 // One seed or more of every kind beside plain ILBM, and of the groups pictures are found in.
+// An ANIM of each delta operation and variant, and stills whose palettes cycle.
+template <typename Add>
+void add_frame_seeds(const Add& add) {
+    auto scene = [](std::uint8_t operation, std::uint16_t width) {
+        fixture::anim_spec a;
+        a.width = width;
+        a.height = 6;
+        a.plane_count = 3;
+        a.palette = fixture::ramp_palette(8);
+        a.operation = operation;
+        a.frames = fixture::moving_block(width, a.height, 8, 4);
+        a.frames[2].palette = {{1, 2, 3}};
+        return a;
+    };
+    add("anim_op0.anim", fixture::anim_file(scene(0, 20)));
+    add("anim_op5.anim", fixture::anim_file(scene(5, 20)));
+    fixture::anim_spec brush = scene(5, 20);
+    brush.xor_data = true;
+    brush.interleave = 1;
+    brush.dpan = std::pair<std::uint16_t, std::uint8_t>{3, 10};
+    add("anim_op5_xor_brush.anim", fixture::anim_file(brush));
+    add("anim_op7.anim", fixture::anim_file(scene(7, 20)));
+    fixture::anim_spec op7_long = scene(7, 40);
+    op7_long.long_data = true;
+    add("anim_op7_long.anim", fixture::anim_file(op7_long));
+    add("anim_op8.anim", fixture::anim_file(scene(8, 20)));
+    fixture::anim_spec op8_long = scene(8, 40);
+    op8_long.long_data = true;
+    add("anim_op8_long.anim", fixture::anim_file(op8_long));
+    add("anim_opJ.anim", fixture::anim_file(scene(74, 20)));
+    fixture::anim_spec columns = scene(74, 20);
+    columns.sculpt_columns = true;
+    add("anim_opJ_columns.anim", fixture::anim_file(columns));
+
+    auto cycling = [&](std::uint8_t planes, std::uint32_t mode, const bytes& ranges) {
+        fixture::picture p = indexed(14, 3, planes);
+        p.camg_mode = mode;
+        bytes file = fixture::ilbm_file(p);
+        const auto body = std::search(file.begin(), file.end(), std::begin("BODY"), std::end("BODY") - 1);
+        file.insert(body, ranges.begin(), ranges.end());
+        fixture::patch_be32(file, 4, static_cast<std::uint32_t>(file.size() - 8));
+        return file;
+    };
+    auto crng = [](std::uint16_t rate, std::uint16_t flags, std::uint8_t low, std::uint8_t high) {
+        bytes out;
+        fixture::append_be16(out, 0);
+        fixture::append_be16(out, rate);
+        fixture::append_be16(out, flags);
+        out.push_back(low);
+        out.push_back(high);
+        return fixture::chunk("CRNG", out);
+    };
+    bytes ranges = crng(16384, 1, 1, 3);
+    fixture::append(ranges, crng(4096, 3, 4, 7));
+    add("cycle_crng.iff", cycling(3, 0, ranges));
+    add("cycle_crng_ham.iff", cycling(6, 0x800, crng(8192, 1, 2, 9)));
+    add("cycle_crng_ehb.iff", cycling(6, 0x80, crng(8192, 1, 2, 9)));
+    bytes ccrt = {0xFF, 0xFF, 1, 5, 0, 0, 0, 0, 0, 0, 0x41, 0x1A, 0, 0};
+    add("cycle_ccrt.iff", cycling(3, 0, fixture::chunk("CCRT", ccrt)));
+    bytes drng = {0, 5, 0x40, 0x00, 0, 1, 1, 2};
+    fixture::append(drng, bytes{0, 200, 100, 0});
+    fixture::append(drng, bytes{3, 4, 5, 6});
+    add("cycle_drng.iff", cycling(3, 0, fixture::chunk("DRNG", drng)));
+}
+
 template <typename Add>
 void add_kind_seeds(const Add& add) {
     fixture::picture p = indexed(14, 6, 4);
@@ -317,6 +384,7 @@ std::vector<seed> all_seeds() {
     add("other_form_type.iff", fixture::form("8SVX", header_chunks(small, 0, 1)));
     add_kind_seeds(add);
     add_line_palette_seeds(add);
+    add_frame_seeds(add);
     add("not_iff.iff", fixture::text("This file only looks like a picture by its name.\n"));
     bytes long_form = fixture::ilbm_file(small);
     long_form[4] = 0x7F;  // a FORM length far past the end of the file

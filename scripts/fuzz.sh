@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer target with clang in build-fuzz/ and runs it on a copy of
-# the seed corpus (so fuzz/corpus/ is not grown). Fails on any crash, leak,
-# timeout or sanitizer report.
+# Builds the libFuzzer targets with clang in build-fuzz/ and runs each, for the
+# time given, on a copy of the seed corpus (so fuzz/corpus/ is not grown):
+# fuzz_decode (the picture and its conversion), then fuzz_frames (every frame).
+# Fails on any crash, leak, timeout or sanitizer report.
 # Usage: scripts/fuzz.sh [SECONDS=60] [PARALLEL_JOBS=1]
 # With FUZZ_KEEP_GOING=1 a long run collects every failing input until its time
 # is up instead of stopping at the first; it still fails at the end.
@@ -19,12 +20,14 @@ build="$root/build-fuzz"
 bash "$root/scripts/setup.sh" --test
 
 # No NDEBUG: assertions stay on while fuzzing.
-(cd "$root" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j 8 --target fuzz_decode)
+(cd "$root" && cmake --preset fuzz >/dev/null && cmake --build --preset fuzz -j 8 --target fuzz_decode fuzz_frames)
 
-corpus="$build/corpus"
-mkdir -p "$corpus"
-for seed in "$root"/fuzz/corpus/*; do
-  [[ -e "$corpus/$(basename "$seed")" ]] || cp "$seed" "$corpus/"
+# Each target grows its own copy: what one keeps is no seed the other needs.
+for corpus in "$build/corpus" "$build/corpus_frames"; do
+  mkdir -p "$corpus"
+  for seed in "$root"/fuzz/corpus/*; do
+    [[ -e "$corpus/$(basename "$seed")" ]] || cp "$seed" "$corpus/"
+  done
 done
 # A folder per run, so inputs kept by an earlier run neither fail this one nor get lost.
 artifacts="$build/artifacts/$(date +%Y%m%d-%H%M%S)-$$"
@@ -39,21 +42,25 @@ elif ((jobs > 1)); then
 fi
 export UBSAN_OPTIONS="print_stacktrace=1:${UBSAN_OPTIONS:-}"
 status=0
-# Slow inputs get fewer mutations, or the row-heavy headers would take most of the time.
-"$build/fuzz/fuzz_decode" "${parallel[@]}" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
-  -timeout=10 -dict="$root/fuzz/ilbm.dict" -entropic_scale_per_exec_time=1 -print_final_stats=1 \
-  -artifact_prefix="$artifacts/" "$corpus" || status=$?
+for target in fuzz_decode fuzz_frames; do
+  target_corpus=$build/corpus
+  [[ $target == fuzz_frames ]] && target_corpus=$build/corpus_frames
+  # Slow inputs get fewer mutations, or the row-heavy headers would take most of the time.
+  "$build/fuzz/$target" "${parallel[@]}" -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
+    -timeout=10 -dict="$root/fuzz/ilbm.dict" -entropic_scale_per_exec_time=1 -print_final_stats=1 \
+    -artifact_prefix="$artifacts/$target-" "$target_corpus" || status=$?
+done
 
 shopt -s nullglob
 # slow-unit-* inputs finished, if only just: shown, not failed.
-for f in "$artifacts"/slow-unit-*; do echo "fuzz: slow input kept in $f" >&2; done
+for f in "$artifacts"/*slow-unit-*; do echo "fuzz: slow input kept in $f" >&2; done
 found=()
 for f in "$artifacts"/*; do
-  [[ "$(basename "$f")" == slow-unit-* ]] || found+=("$f")
+  [[ "$(basename "$f")" == *slow-unit-* ]] || found+=("$f")
 done
 if ((status != 0 || ${#found[@]} > 0)); then
   echo "fuzz: failed (exit status $status)" >&2
   for f in "${found[@]}"; do echo "fuzz: input kept in $f" >&2; done
   exit 1
 fi
-echo "fuzz: no crash, leak, timeout or sanitizer report in ${seconds} s"
+echo "fuzz: no crash, leak, timeout or sanitizer report in ${seconds} s of each target"
