@@ -207,14 +207,24 @@ struct frame_plan {
     std::size_t buffers = 2;
 };
 
+// Each frame copies a frame's planes: the frames read are bounded so that the copying is too.
+constexpr std::uint64_t max_copied_bytes = std::uint64_t{1} << 35;
+
+std::size_t frame_limit(const bitmap_header& bitmap) {
+    const std::uint64_t planes =
+        std::max<std::uint64_t>(1, std::uint64_t{stored_plane_count(bitmap)} * bitmap.row_bytes * bitmap.height);
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(max_copied_bytes / planes, 2, max_anim_frames));
+}
+
 // The frames' FORMs and how far back any delta reaches, from their ANHDs alone.
-frame_plan plan_frames(std::span<const std::uint8_t> file, std::size_t start, std::size_t end, note_list& notes) {
+frame_plan plan_frames(std::span<const std::uint8_t> file, std::size_t start, std::size_t end, std::size_t limit,
+                       note_list& notes) {
     frame_plan plan;
     frame_cursor walk = cursor_at(file, start, end);
     while (std::optional<picture_form> form = next_frame_form(walk)) {
-        if (plan.forms == max_anim_frames) {
-            note_warning(notes, "ANIM holds more than " + std::to_string(max_anim_frames) +
-                                    " frames; only the first " + std::to_string(max_anim_frames) + " are read.");
+        if (plan.forms == limit) {
+            note_warning(notes, "ANIM holds more than " + std::to_string(limit) + " frames; only the first " +
+                                    std::to_string(limit) + " are read.");
             break;
         }
         if (plan.forms > 0 && !form->chunks.contains(ids::body)) {
@@ -239,36 +249,52 @@ std::uint16_t dpan_frames(const chunk_index& chunks, std::uint8_t& fps) {
 
 std::optional<anim_reader> open_anim(std::span<const std::uint8_t> file, std::size_t start, std::size_t end,
                                      note_list& notes) {
-    const frame_plan plan = plan_frames(file, start, end, notes);
-    if (plan.forms == 0) {
+    anim_reader anim{file, start, end, {}, {}, display_mode::indexed, 2, 0, 0, false, {}, {}};
+    frame_cursor walk = cursor_at(file, start, end);
+    std::optional<picture_form> first = next_frame_form(walk);
+    if (!first) {
         return std::nullopt;
     }
-    anim_reader anim{file, start, end, {}, {}, display_mode::indexed, plan.buffers, 0, 0, {}};
-    frame_cursor walk = cursor_at(file, start, end);
-    anim.first = *next_frame_form(walk);
-    const std::optional<bitmap_header> bitmap = read_bitmap_header(anim.first.chunks, notes);
-    if (!bitmap || bitmap->plane_count == 0 || is_true_colour(*bitmap) || bitmap->compression > vdat_compression) {
+    anim.first = std::move(*first);
+    const chunk_index& chunks = anim.first.chunks;
+    const anim_header header = read_anim_header(chunks);
+    const bool starts_full = chunks.contains(ids::body) ||
+                             (chunks.contains(ids::dlta) && (header.operation == short_long_vertical_delta ||
+                                                             header.operation == word_vertical_delta));
+    const std::optional<bitmap_header> bitmap = read_bitmap_header(chunks, notes);
+    if (!starts_full || !bitmap || bitmap->plane_count == 0 || is_true_colour(*bitmap) ||
+        bitmap->compression > vdat_compression) {
         return std::nullopt;
     }
     anim.bitmap = *bitmap;
-    anim.mode = read_display_mode(anim.first.chunks, anim.bitmap);
-    std::optional<palette> colours = build_palette(anim.first.chunks, anim.bitmap, notes);
+    anim.mode = read_display_mode(chunks, anim.bitmap);
+    std::optional<palette> colours = build_palette(chunks, anim.bitmap, notes);
     if (!colours) {
         return std::nullopt;
     }
     if (anim.mode == display_mode::half_bright) {
         make_half_bright(*colours);
     }
+    anim.start_colours = std::move(*colours);
+    const frame_plan plan = plan_frames(file, start, end, frame_limit(anim.bitmap), notes);
+    anim.buffer_count = plan.buffers;
+    anim.frame_count = plan.forms;
+    return anim;
+}
 
-    // Every frame is decoded once here, planes only: that finds a damaged frame
-    // and DPaint's loop frames before any frame is given.
-    anim_state state = fresh_state(anim, *colours);
+namespace {
+
+// Every frame is decoded once, planes only, before the first is given: that
+// finds a damaged frame and DPaint's loop frames. False when not even the
+// first frame decodes.
+bool count_frames(anim_reader& anim, note_list& notes) {
+    anim_state state = fresh_state(anim, anim.start_colours);
     plane_buffers first;
     plane_buffers second;
     palette first_colours;
     palette second_colours;
     std::size_t frames = 0;
-    for (; frames < plan.forms; ++frames) {
+    for (; frames < anim.frame_count; ++frames) {
         std::optional<picture_form> form = next_frame_form(state.cursor);
         if (!form || !decode_frame(anim, state, *form, frames, notes)) {
             break;
@@ -278,9 +304,6 @@ std::optional<anim_reader> open_anim(std::span<const std::uint8_t> file, std::si
             (frames == 0 ? first_colours : second_colours) = state.palettes[frames % state.frames.size()];
         }
     }
-    if (frames == 0) {
-        return std::nullopt;
-    }
     const std::uint16_t nframes = dpan_frames(anim.first.chunks, anim.fps);
     if (nframes >= 1 && nframes <= frames) {
         anim.frame_count = nframes;
@@ -289,9 +312,14 @@ std::optional<anim_reader> open_anim(std::span<const std::uint8_t> file, std::si
     } else {
         anim.frame_count = frames;
     }
-    anim.state = fresh_state(anim, *colours);
-    return anim;
+    anim.counted = true;
+    // The counting state is dropped before the frames' own is made.
+    state = {};
+    anim.state = fresh_state(anim, anim.start_colours);
+    return frames > 0;
 }
+
+}  // namespace
 
 std::uint64_t anim_working_bytes(const anim_reader& anim) {
     const std::uint64_t planes =
@@ -315,6 +343,9 @@ frame_duration duration_of(const anim_reader& anim, const picture_form& form, fr
 }  // namespace
 
 std::optional<rgb_image> next_anim_frame(anim_reader& anim, frame_duration& duration, note_list& notes) {
+    if (!anim.counted && !count_frames(anim, notes)) {
+        return std::nullopt;
+    }
     anim_state& state = anim.state;
     if (state.decoded >= anim.frame_count) {
         return std::nullopt;

@@ -45,8 +45,11 @@ struct anim_reader {
     bitmap_header bitmap;
     display_mode mode = display_mode::indexed;
     std::size_t buffer_count = 2;
-    std::size_t frame_count = 0;  // the frames given: loop frames and a damaged end left out
-    std::uint8_t fps = 0;         // DPAN's, 0 when reltime counts
+    // The FORMs to read; once counted, the frames given, loop frames and a damaged end left out.
+    std::size_t frame_count = 0;
+    std::uint8_t fps = 0;  // DPAN's, 0 when reltime counts
+    bool counted = false;
+    palette start_colours;
     anim_state state;
 };
 
@@ -55,13 +58,15 @@ struct anim_reader {
 constexpr std::size_t max_anim_frames = 100000;
 
 // The ANIM whose chunks lie between `start` and `end` (just after its type),
-// counted and checked frame by frame without keeping them. Nothing when its
-// first frame is no bit-plane picture the animation can be read from.
+// from its headers alone: no buffer is made before the caller has checked
+// anim_working_bytes. Nothing when its first frame is no bit-plane picture the
+// animation can be read from.
 std::optional<anim_reader> open_anim(std::span<const std::uint8_t> file, std::size_t start, std::size_t end,
                                      note_list& notes);
 
 // Beside the pixels: the planes of every buffer, the two kept for finding loop frames, palettes.
 std::uint64_t anim_working_bytes(const anim_reader& anim);
 
-// The next frame and how long it is shown; nothing after the last.
+// The next frame and how long it is shown; nothing after the last. The first
+// call decodes every frame once to count them (frame_count is exact from then on).
 std::optional<rgb_image> next_anim_frame(anim_reader& anim, frame_duration& duration, note_list& notes);

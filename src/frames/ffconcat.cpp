@@ -15,8 +15,8 @@ std::string quoted(const std::string& name) {
 
 }  // namespace
 
-std::string frame_file_name(const std::string& stem, std::size_t index, std::size_t count) {
-    const std::size_t digits = std::max<std::size_t>(4, std::to_string(count).size());
+std::string frame_file_name(const std::string& stem, std::size_t index, std::size_t most) {
+    const std::size_t digits = std::max<std::size_t>(4, std::to_string(most).size());
     std::string number = std::to_string(index + 1);
     number.insert(0, digits - std::min(digits, number.size()), '0');
     return stem + "_" + number + ".png";
@@ -34,14 +34,14 @@ std::string ffconcat_start() {
     return "ffconcat version 1.0\n";
 }
 
-std::string ffconcat_entry(const std::string& stem, std::size_t index, std::size_t count, frame_duration duration) {
-    std::string entry = "file " + quoted(frame_file_name(stem, index, count)) + "\n";
+std::string ffconcat_entry(const std::string& stem, std::size_t index, std::size_t most, frame_duration duration) {
+    std::string entry = "file " + quoted(frame_file_name(stem, index, most)) + "\n";
     if (duration.count != 0) {
         entry += "duration " + duration_text(duration) + "\n";
     }
     return entry;
 }
 
-std::string ffconcat_ending(const std::string& stem, std::size_t count) {
-    return count == 0 ? std::string() : "file " + quoted(frame_file_name(stem, count - 1, count)) + "\n";
+std::string ffconcat_ending(const std::string& stem, std::size_t count, std::size_t most) {
+    return count == 0 ? std::string() : "file " + quoted(frame_file_name(stem, count - 1, most)) + "\n";
 }

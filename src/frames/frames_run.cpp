@@ -179,9 +179,11 @@ bool submit_frames(const batch_job& job, run_state& run, file_result& result) {
                 colors::bright_red);
         return false;
     }
-    const std::size_t count = frame_count(*frames);
+    // Names are made before the last frame is known: their digits follow the most there can be.
+    const std::size_t most = frame_count(*frames);
     const std::uint64_t per_frame = frame_memory(header, run.scale);
-    for (std::size_t i = 0; i < count; ++i) {
+    std::size_t given = 0;
+    while (true) {
         if (!reserve_memory(run.budget, per_frame)) {
             throw std::bad_alloc();
         }
@@ -191,21 +193,15 @@ bool submit_frames(const batch_job& job, run_state& run, file_result& result) {
         std::optional<picture_frame> frame = next_frame(*frames, notes);
         flush_notes(notes, log);
         if (!frame) {
-            if (i == 0) {
-                close_script(*script);
-                return false;
-            }
-            say_err(log, "[ER] Frame " + std::to_string(i + 1) + " could not be decoded.\n", colors::bright_red);
-            close_script(*script);
-            return false;
+            break;
         }
-        script->out << ffconcat_entry(stem, i, count, frame->duration);
+        script->out << ffconcat_entry(stem, given, most, frame->duration);
         {
             const std::lock_guard lock(result.mutex);
             ++result.pending;
         }
         auto image = std::make_shared<rgb_image>(std::move(frame->image));
-        const fs::path path = folder / frame_file_name(stem, i, count);
+        const fs::path path = folder / frame_file_name(stem, given, most);
         const int scale = run.scale;
         submit_task(run.pool, [path, image, held, scale, &result]() mutable {
             write_frame(path, std::move(*image), scale, result);
@@ -214,13 +210,18 @@ bool submit_frames(const batch_job& job, run_state& run, file_result& result) {
             const std::lock_guard lock(result.mutex);
             --result.pending;
         });
+        ++given;
     }
-    script->out << ffconcat_ending(stem, count);
+    if (given == 0) {
+        close_script(*script);
+        return false;
+    }
+    script->out << ffconcat_ending(stem, given, most);
     if (!close_script(*script)) {
         say_err(log, "[ER] Failed to write PNG: " + quoted_path(script->path) + "\n", colors::bright_red);
         return false;
     }
-    result.frames = count;
+    result.frames = given;
     return true;
 }
 

@@ -72,7 +72,9 @@ struct picture_frame {
 
 std::optional<picture_frames> open_frames(std::span<const std::uint8_t> file, note_list& notes);
 
-// Known before any frame is decoded; a damaged frame found while counting ends the count.
+// Before the first frame, the most there can be: an animation's FORMs. Exact
+// once the first frame is given, which counts the animation's frames: DPaint's
+// loop frames and a damaged frame with those after it are left out.
 std::size_t frame_count(const picture_frames& frames);
 
 std::uint64_t frames_memory_need(const picture_frames& frames);

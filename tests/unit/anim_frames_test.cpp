@@ -3,6 +3,7 @@
 // timing, and damaged or hostile files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -31,11 +32,11 @@ decoded_frames decode_all(const bytes& file) {
     if (!frames) {
         return out;
     }
-    out.counted = frame_count(*frames);
     while (std::optional<picture_frame> frame = next_frame(*frames, out.notes)) {
         out.pixels.emplace_back(frame->image.pixels.begin(), frame->image.pixels.end());
         out.durations.push_back(frame->duration);
     }
+    out.counted = frame_count(*frames);
     return out;
 }
 
@@ -289,6 +290,21 @@ TEST(anim_frames, an_operation_not_read_ends_the_animation) {
     EXPECT_EQ(got.notes[0].text, "ANIM frame 3: delta operation 3 is not read; the animation ends with frame 2.");
 }
 
+// Nothing big is made before the caller has checked the memory need.
+TEST(anim_frames, a_huge_first_frame_is_opened_without_its_buffers) {
+    anim_spec a = scene(5, 48, 16, 3);
+    bytes file = fixture::anim_file(a);
+    const auto bmhd = std::search(file.begin(), file.end(), std::begin("BMHD"), std::end("BMHD") - 1);
+    ASSERT_NE(bmhd, file.end());
+    for (std::size_t i = 0; i < 4; ++i) {
+        bmhd[8 + static_cast<long>(i)] = 0xFF;  // 65535 x 65535
+    }
+    note_list notes;
+    const std::optional<picture_frames> opened = open_frames(file, notes);
+    ASSERT_TRUE(opened);
+    EXPECT_GT(frames_memory_need(*opened), std::uint64_t{65535} * 65535 * 3);
+}
+
 TEST(anim_frames, memory_stays_the_same_for_any_number_of_frames) {
     note_list notes;
     const bytes few = fixture::anim_file(scene(5, 48, 16, 10));
@@ -311,8 +327,10 @@ TEST(anim_frames, a_file_of_countless_tiny_frames_is_cut_with_a_warning) {
     }
     const bytes file = fixture::form("ANIM", frames);
     note_list notes;
-    const std::optional<picture_frames> opened = open_frames(file, notes);
+    std::optional<picture_frames> opened = open_frames(file, notes);
     ASSERT_TRUE(opened);
+    EXPECT_EQ(frame_count(*opened), max_anim_frames);
+    ASSERT_TRUE(next_frame(*opened, notes));
     // The frames past the first are copies of it, so the last two read as loop frames too.
     EXPECT_EQ(frame_count(*opened), max_anim_frames - 2);
     ASSERT_EQ(notes.size(), 1U);
