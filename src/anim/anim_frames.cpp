@@ -255,7 +255,7 @@ std::optional<anim_reader> open_anim(std::span<const std::uint8_t> file, std::si
     if (!first) {
         return std::nullopt;
     }
-    anim.first = std::move(*first);
+    anim.first = *first;
     const chunk_index& chunks = anim.first.chunks;
     const anim_header header = read_anim_header(chunks);
     const bool starts_full = chunks.contains(ids::body) ||
