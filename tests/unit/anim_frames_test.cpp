@@ -130,6 +130,17 @@ TEST(anim_frames, frame_zero_equals_the_converted_picture) {
     EXPECT_EQ(got.pixels[0], bytes(still->pixels.begin(), still->pixels.end()));
 }
 
+// Frames inside a nested ANIM count in order; other FORMs (sound) are walked over.
+TEST(anim_frames, nested_anims_and_sound_forms) {
+    const anim_spec a = scene(5, 48, 16, 6);
+    const bytes inner = fixture::anim_file(a);
+    bytes outer;
+    fixture::append(outer, fixture::form("8SVX", fixture::chunk("VHDR", bytes(20, 0))));
+    fixture::append(outer, inner);
+    const decoded_frames got = decode_all(fixture::form("ANIM", outer));
+    EXPECT_EQ(got.pixels, expected_frames(a));
+}
+
 TEST(anim_frames, a_later_body_is_its_own_frame_only) {
     // Frame 2 is a full BODY; frame 3 (two back: frame 1) must not see it.
     anim_spec a = scene(5, 48, 16, 5);
