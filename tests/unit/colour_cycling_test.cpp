@@ -173,7 +173,8 @@ TEST(colour_cycling, a_loop_too_long_is_the_slowest_cycle_at_most_20_seconds) {
     bytes ranges = crng(5000, 1, 0, 6);
     fixture::append(ranges, crng(100, 1, 4, 14));
     note_list notes;
-    std::optional<picture_frames> frames = open_frames(still_file(s, ranges), notes);
+    const bytes file = still_file(s, ranges);  // the frames point into it
+    std::optional<picture_frames> frames = open_frames(file, notes);
     ASSERT_TRUE(frames);
     std::uint64_t total = 0;
     while (std::optional<picture_frame> frame = next_frame(*frames, notes)) {
