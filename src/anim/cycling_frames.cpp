@@ -26,8 +26,21 @@ std::optional<cycling_frames> open_cycling(const picture_form& form, std::size_t
     return frames;
 }
 
-std::optional<rgb_image> next_cycling_frame(cycling_frames& frames, frame_duration& duration, note_list& notes) {
+std::optional<palette> next_cycled_palette(cycling_frames& frames, frame_duration& duration) {
     if (frames.done) {
+        return std::nullopt;
+    }
+    palette colours = frames.colours;
+    apply_colour_cycle(frames.cycle, frames.tick, colours);
+    const std::uint32_t next = next_cycle_step(frames.cycle, frames.tick);
+    duration = {next - frames.tick, 60};
+    frames.tick = next;
+    frames.done = next >= frames.cycle.loop_ticks;
+    return colours;
+}
+
+std::optional<rgb_image> next_cycling_frame(cycling_frames& frames, frame_duration& duration, note_list& notes) {
+    if (frames.done || frames.fill == nullptr) {
         return std::nullopt;
     }
     if (!frames.planes) {
@@ -38,8 +51,8 @@ std::optional<rgb_image> next_cycling_frame(cycling_frames& frames, frame_durati
         }
         frames.planes = std::move(planes);
     }
-    palette colours = frames.colours;
-    apply_colour_cycle(frames.cycle, frames.tick, colours);
+    const bool first = frames.tick == 0;
+    palette colours = *next_cycled_palette(frames, duration);
     if (frames.mode == display_mode::half_bright) {
         make_half_bright(colours);
     }
@@ -47,12 +60,8 @@ std::optional<rgb_image> next_cycling_frame(cycling_frames& frames, frame_durati
     std::optional<line_palettes> lines = picture_line_palettes(frames.form, frames.bitmap, colours.size());
     rgb_image frame{frames.bitmap.width, frames.bitmap.height,
                     planes_to_rgb(*frames.planes, frames.bitmap, colours, frames.mode, lines ? &*lines : nullptr)};
-    if (frames.tick == 0 && lines) {
+    if (first && lines) {
         note_line_palette_damage(*lines, notes);
     }
-    const std::uint32_t next = next_cycle_step(frames.cycle, frames.tick);
-    duration = {next - frames.tick, 60};
-    frames.tick = next;
-    frames.done = next >= frames.cycle.loop_ticks;
     return frame;
 }

@@ -25,8 +25,13 @@ struct cycling_frames {
     bool done = false;
 };
 
-// Nothing when no range of the picture moves. `form_end` bounds the walk for range chunks.
+// Nothing when no range of the picture moves. `form_end` bounds the walk for range
+// chunks. Without `fill` (chunky pictures), frames come from next_cycled_palette.
 std::optional<cycling_frames> open_cycling(const picture_form& form, std::size_t form_end, const bitmap_header& bitmap,
                                            plane_filler fill);
 
 std::optional<rgb_image> next_cycling_frame(cycling_frames& frames, frame_duration& duration, note_list& notes);
+
+// The next frame's palette as the file's CMAP would hold it (EHB halves not made),
+// for decoding the picture again through it; nothing after the last.
+std::optional<palette> next_cycled_palette(cycling_frames& frames, frame_duration& duration);

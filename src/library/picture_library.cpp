@@ -1,6 +1,7 @@
 #include "library/picture_library.hpp"
 
 #include <algorithm>
+#include <vector>
 
 #include "ilbm/plane_buffers.hpp"
 #include "ilbm/vdat.hpp"
@@ -94,7 +95,7 @@ std::optional<picture_frames> open_frames(std::span<const std::uint8_t> file, no
         return frames;
     }
     const plane_filler fill = bitplane_filler(*picture);
-    if (fill != nullptr) {
+    if (fill != nullptr || picture->kind == picture_kind::pbm) {
         // The picture FORM's chunks run to the end of the file when it is the file's own FORM.
         const bool own_form = !top || top->chunks_start == picture->form.chunks_start;
         const std::size_t end = own_form ? file.size() : top->end;
@@ -126,6 +127,28 @@ std::uint64_t frames_memory_need(const picture_frames& frames) {
     return decode_memory_need(frames.picture);
 }
 
+namespace {
+
+// A chunky picture decoded again through each frame's palette, given to it as its CMAP.
+std::optional<rgb_image> redecode_cycled(picture_frames& frames, frame_duration& duration, note_list& notes) {
+    const std::optional<palette> colours = next_cycled_palette(*frames.cycling, duration);
+    if (!colours) {
+        return std::nullopt;
+    }
+    std::vector<std::uint8_t> cmap;
+    cmap.reserve(colours->size() * 3);
+    for (const rgb_entry& entry : *colours) {
+        cmap.insert(cmap.end(), {entry.red, entry.green, entry.blue});
+    }
+    opened_picture turned = frames.picture;
+    turned.form.chunks.set(ids::cmap, chunk_ref{cmap.data(), static_cast<std::uint32_t>(cmap.size())});
+    // The picture's own notes come with its first frame only.
+    note_list later;
+    return decode_picture(turned, frames.given == 0 ? notes : later);
+}
+
+}  // namespace
+
 std::optional<picture_frame> next_frame(picture_frames& frames, note_list& notes) {
     std::optional<picture_frame> frame(std::in_place);
     std::optional<rgb_image> image;
@@ -137,7 +160,10 @@ std::optional<picture_frame> next_frame(picture_frames& frames, note_list& notes
             }
             break;
         case frames_source::animation: image = next_anim_frame(*frames.animation, frame->duration, notes); break;
-        case frames_source::cycling: image = next_cycling_frame(*frames.cycling, frame->duration, notes); break;
+        case frames_source::cycling:
+            image = frames.cycling->fill != nullptr ? next_cycling_frame(*frames.cycling, frame->duration, notes)
+                                                    : redecode_cycled(frames, frame->duration, notes);
+            break;
     }
     if (!image) {
         return std::nullopt;

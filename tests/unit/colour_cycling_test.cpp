@@ -9,6 +9,7 @@
 
 #include "library/picture_library.hpp"
 #include "support/anim_builder.hpp"
+#include "support/kinds_builder.hpp"
 
 namespace {
 
@@ -210,6 +211,33 @@ TEST(colour_cycling, ham_and_ehb_cycle_their_base_registers) {
     EXPECT_EQ(pixel(ehb_frames.pixels[1], 1),
               (colour{static_cast<std::uint8_t>(four.red >> 1), static_cast<std::uint8_t>(four.green >> 1),
                       static_cast<std::uint8_t>(four.blue >> 1)}));
+}
+
+// DPaint PC's chunky pictures cycle too, and ACBM's whole planes.
+TEST(colour_cycling, pbm_and_acbm_pictures_cycle) {
+    fixture::picture p;
+    p.width = 16;
+    p.height = 1;
+    p.plane_count = 8;
+    p.palette = fixture::ramp_palette(16);
+    for (std::uint32_t v = 0; v < 16; ++v) {
+        p.values.push_back(v);
+    }
+    for (const bool chunky : {true, false}) {
+        fixture::picture q = p;
+        q.plane_count = chunky ? 8 : 4;
+        bytes file = chunky ? fixture::pbm_file(q) : fixture::acbm_file(q);
+        const bytes range = crng(16384, 1, 2, 5);
+        const auto image = std::search(file.begin(), file.end(), std::begin("CMAP"), std::end("CMAP") - 1);
+        file.insert(image, range.begin(), range.end());
+        fixture::patch_be32(file, 4, static_cast<std::uint32_t>(file.size() - 8));
+        const cycled got = run(file);
+        ASSERT_EQ(got.pixels.size(), 4U) << chunky;
+        for (std::size_t step = 0; step < 4; ++step) {
+            EXPECT_EQ(pixel(got.pixels[step], 2), p.palette[2 + (4 - step) % 4]) << chunky << " step " << step;
+            EXPECT_EQ(pixel(got.pixels[step], 7), p.palette[7]) << chunky;
+        }
+    }
 }
 
 bytes drng(std::uint8_t min, std::uint8_t max, std::uint16_t rate, const std::vector<std::array<std::uint8_t, 4>>& true_cells,
