@@ -10,6 +10,7 @@
 #include "library/picture_library.hpp"
 #include "support/anim_builder.hpp"
 #include "support/kinds_builder.hpp"
+#include "support/line_palette_builder.hpp"
 
 namespace {
 
@@ -211,6 +212,29 @@ TEST(colour_cycling, ham_and_ehb_cycle_their_base_registers) {
     EXPECT_EQ(pixel(ehb_frames.pixels[1], 1),
               (colour{static_cast<std::uint8_t>(four.red >> 1), static_cast<std::uint8_t>(four.green >> 1),
                       static_cast<std::uint8_t>(four.blue >> 1)}));
+}
+
+// The start palette turns; a line's changes are then applied as stored, over the turned colours.
+TEST(colour_cycling, line_palettes_apply_after_cycling) {
+    fixture::picture p;
+    p.width = 2;
+    p.height = 2;
+    p.plane_count = 4;
+    p.palette = fixture::ramp_palette(16);
+    p.values = {2, 3, 2, 3};
+    fixture::pchg_fields changes{0, 2, true, false, {{1, {{2, {9, 8, 7}}}}}};
+    bytes extra = crng(16384, 1, 2, 3);
+    fixture::append(extra, fixture::chunk("PCHG", fixture::pchg(changes)));
+    const cycled got = run(fixture::ilbm_with(p, extra));
+    ASSERT_EQ(got.pixels.size(), 2U);
+    const colour changed{9, 8, 7};
+    const std::vector<colour> want[2] = {{p.palette[2], p.palette[3], changed, p.palette[3]},
+                                         {p.palette[3], p.palette[2], changed, p.palette[2]}};
+    for (std::size_t f = 0; f < 2; ++f) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(pixel(got.pixels[f], i), want[f][i]) << "frame " << f << " pixel " << i;
+        }
+    }
 }
 
 // DPaint PC's chunky pictures cycle too, and ACBM's whole planes.
