@@ -1,6 +1,8 @@
-# Install rules and the Debian package.
-#   cmake --install build --prefix DIR   DIR/bin/vexlora, the manual page, the README
-#   scripts/package.sh                   the .deb, from cpack -G DEB
+# Install rules and the Debian packages.
+#   cmake --install build --prefix DIR   DIR/bin/vexlora, the manual pages, the README, and the
+#                                        desktop's parts: the thumbnailer, its .thumbnailer entry,
+#                                        the MIME types (and the gdk-pixbuf loader, COMPONENT desktop)
+#   scripts/package.sh                   vexlora and vexlora-desktop .debs, from cpack -G DEB
 # The Windows build ships as the zip that scripts/windows.sh writes instead.
 if(WIN32)
   return()
@@ -11,6 +13,13 @@ include(GNUInstallDirs)
 install(TARGETS vexlora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
 install(FILES ${PROJECT_SOURCE_DIR}/man/vexlora.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
+install(TARGETS vexlora-thumbnailer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT desktop)
+install(FILES ${PROJECT_SOURCE_DIR}/desktop/vexlora.thumbnailer DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers
+        COMPONENT desktop)
+install(FILES ${PROJECT_SOURCE_DIR}/desktop/vexlora.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        COMPONENT desktop)
+install(FILES ${PROJECT_SOURCE_DIR}/man/vexlora-thumbnailer.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT desktop_manual)
 
 # The package's own files: Debian wants the manual page and the changelog compressed with
 # gzip -9n (no name or time stamp, so the bytes depend on the content only) and a copyright file.
