@@ -62,6 +62,12 @@ void finish_row(const std::vector<std::uint64_t>& totals, std::uint64_t area, st
 }  // namespace
 
 rgb_image box_filter(const rgb_image& picture, std::uint32_t width, std::uint32_t height) {
+    // Each source pixel may reach two output pixels at most only while the output is no larger.
+    width = std::min(width, picture.width);
+    height = std::min(height, picture.height);
+    if (width == 0 || height == 0) {
+        return {};
+    }
     const std::vector<source_share> columns = shares(picture.width, width);
     const std::vector<source_share> rows = shares(picture.height, height);
     const std::size_t output_row = std::size_t{width} * 3;

@@ -106,6 +106,15 @@ TEST(BoxFilter, KeepsAPlainPictureAtEveryRatio) {
     }
 }
 
+TEST(BoxFilter, NeverEnlargesAndGivesNothingForNothing) {
+    const rgb_image picture = grey_picture(3, 2, {1, 2, 3, 4, 5, 6});
+    const rgb_image wider = box_filter(picture, 9, 1);
+    EXPECT_EQ(wider.width, 3U);
+    EXPECT_EQ(first_channel(wider), (std::vector<std::uint8_t>{3, 4, 5}));
+    EXPECT_TRUE(box_filter(picture, 0, 2).pixels.empty());
+    EXPECT_TRUE(box_filter(rgb_image{}, 4, 4).pixels.empty());
+}
+
 TEST(BoxFilter, KeepsChannelsApart) {
     rgb_image picture;
     picture.width = 2;
