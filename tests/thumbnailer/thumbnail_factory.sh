@@ -25,7 +25,9 @@ for entry in "sunset.iff|image/x-ilbm" "acbm.iff|image/x-acbm"; do
   reference=$work/reference.png
   "$prefix/bin/vexlora-thumbnailer" -s 128 "$file" "$reference" || fail "$file: the thumbnailer failed by hand"
   status=0
-  HOME=$work/home XDG_CACHE_HOME=$work/home/.cache XDG_DATA_HOME=$work/home/.local/share \
+  # A sanitizer build's leak checker cannot run in the sandbox (it is denied ptrace); the run by
+  # hand above keeps it.
+  ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 HOME=$work/home XDG_CACHE_HOME=$work/home/.cache XDG_DATA_HOME=$work/home/.local/share \
     XDG_DATA_DIRS=$prefix/share:/usr/share PATH=$prefix/bin:/usr/bin:/bin \
     /usr/bin/python3 "$(dirname "$0")/factory.py" "$file" "$reference" >"$work/factory.out" 2>&1 || status=$?
   cat "$work/factory.out"
