@@ -6,15 +6,15 @@
 #   --package  what cpack needs for the Debian package (dpkg-shlibdeps, file)
 #   --desktop  what the thumbnailer's desktop tests run: the MIME database tools, GLib's and GNOME's
 #              thumbnail factory through python3-gi, and bubblewrap, the factory's sandbox
-#   --windows  the mingw-w64 cross compiler, wine, zip and unzip
+#   --windows  the mingw-w64 cross compiler and its zlib, wine, zip and unzip
 set -euo pipefail
 
-packages=(g++ make cmake pkg-config libstb-dev)
+packages=(g++ make cmake pkg-config libstb-dev zlib1g-dev)
 package_tools=(dpkg-dev file)
+desktop_tools=(shared-mime-info xdg-utils libglib2.0-bin python3-gi gir1.2-gnomedesktop-3.0 bubblewrap)
 test_tools=(libgtest-dev netpbm ffmpeg hyperfine libbenchmark-dev clang clang-tidy libclang-rt-14-dev
             lintian groff-base man-db "${package_tools[@]}" "${desktop_tools[@]}")
-desktop_tools=(shared-mime-info xdg-utils libglib2.0-bin python3-gi gir1.2-gnomedesktop-3.0 bubblewrap)
-windows_tools=(g++-mingw-w64-x86-64-posix wine64 zip unzip)
+windows_tools=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 zip unzip)
 for option in "$@"; do
   case $option in
     --test) packages+=("${test_tools[@]}") ;;

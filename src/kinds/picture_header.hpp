@@ -16,6 +16,14 @@ struct deep_layout {
     std::size_t blue_at = 0;
 };
 
+// How an RGFX pixel is stored.
+struct rgfx_layout {
+    std::uint32_t pixel_type = 0;  // the low bits of bitmapType: 0x001 chunky ... 0x200 float ARGB
+    std::size_t pixel_bytes = 0;
+    bool zlib = false;
+    bool alpha_inverted = false;   // alpha runs from opaque at 0 to transparent at the top
+};
+
 // What a front end asks of decoding beyond the RGB pixels.
 struct decode_options {
     bool alpha = false;  // the alpha bytes too, where the picture has any
@@ -33,4 +41,5 @@ struct picture_header {
     bool has_alpha = false;
     bitmap_header bitmap;             // every kind but DEEP
     deep_layout deep;
+    rgfx_layout rgfx;
 };
