@@ -9,7 +9,7 @@
 #   --windows  the mingw-w64 cross compiler and its zlib, wine, zip and unzip
 set -euo pipefail
 
-packages=(g++ make cmake pkg-config libstb-dev zlib1g-dev)
+packages=(g++ make cmake pkg-config libstb-dev zlib1g-dev libdeflate-dev)
 package_tools=(dpkg-dev file)
 desktop_tools=(shared-mime-info xdg-utils libglib2.0-bin python3-gi gir1.2-gnomedesktop-3.0 bubblewrap)
 test_tools=(libgtest-dev netpbm ffmpeg hyperfine libbenchmark-dev clang clang-tidy libclang-rt-14-dev

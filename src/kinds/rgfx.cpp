@@ -2,6 +2,10 @@
 
 #include <zlib.h>
 
+#if defined(VEXLORA_LIBDEFLATE)
+#include <libdeflate.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -9,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <new>
 #include <numeric>
 #include <string>
@@ -133,11 +138,12 @@ struct pixel_sink {
     std::uint8_t* alpha;  // null when alpha is not wanted
     std::size_t done = 0;
 
+    // Alpha first: the colours may overwrite `in`, when it lies in the pixels ahead of them.
     void put(const std::uint8_t* in, std::size_t count) {
-        put_colours(in, count);
         if (alpha != nullptr) {
             put_alpha(in, count);
         }
+        put_colours(in, count);
         done += count;
     }
 
@@ -152,7 +158,11 @@ struct pixel_sink {
             case chunky:
                 each(1, [&](const std::uint8_t* p, std::uint8_t* o) { std::memcpy(o, colours.data() + 3 * p[0], 3); });
                 break;
-            case rgb24: std::memcpy(out, in, 3 * count); break;
+            case rgb24:
+                if (out != in) {
+                    std::memcpy(out, in, 3 * count);
+                }
+                break;
             case argb32:
                 each(4, [](const std::uint8_t* p, std::uint8_t* o) { std::memcpy(o, p + 1, 3); });
                 break;
@@ -239,6 +249,34 @@ struct inflater {
     ~inflater() { inflateEnd(&stream); }
 };
 
+#if defined(VEXLORA_LIBDEFLATE)
+// Pixels of at most 3 bytes inflate into the end of the RGB pixels, which then grow
+// forward over them: each pixel is read before any colour reaches it. True only for
+// a sound stream of exactly the picture's bytes; anything else is zlib's to tell.
+bool inflate_in_place(chunk_ref body, const picture_header& header, pixel_sink& sink) {
+    const std::size_t total = std::size_t{header.width} * header.height;
+    const std::size_t needed = total * header.rgfx.pixel_bytes;
+    if (header.rgfx.pixel_bytes > 3) {
+        return false;
+    }
+    const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflate(
+        libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+    if (!inflate) {
+        throw std::bad_alloc();
+    }
+    std::uint8_t* stored = sink.rgb + 3 * total - needed;
+    std::size_t read = 0;
+    std::size_t written = 0;
+    const libdeflate_result result =
+        libdeflate_zlib_decompress_ex(inflate.get(), body.data + 4, body.size - 4, stored, needed, &read, &written);
+    if (result != LIBDEFLATE_SUCCESS || written != needed) {
+        return false;
+    }
+    sink.put(stored, total);
+    return true;
+}
+#endif
+
 // One zlib stream of the whole picture after its u32 length. The stream is inflated a
 // block at a time and never past what the picture needs, whatever its length says.
 void inflate_body(chunk_ref body, const picture_header& header, pixel_sink& sink, note_list& notes) {
@@ -254,6 +292,11 @@ void inflate_body(chunk_ref body, const picture_header& header, pixel_sink& sink
         note_warning(notes, "RBOD says it inflates to " + std::to_string(stated) + " bytes; the picture needs " +
                                 std::to_string(needed) + ".");
     }
+#if defined(VEXLORA_LIBDEFLATE)
+    if (inflate_in_place(body, header, sink)) {
+        return;
+    }
+#endif
     inflater z;
     z.stream.next_in = const_cast<Bytef*>(body.data + 4);  // zlib's API is not const; it only reads
     z.stream.avail_in = body.size - 4;
@@ -275,6 +318,8 @@ void inflate_body(chunk_ref body, const picture_header& header, pixel_sink& sink
         throw std::bad_alloc();
     }
     if (sink.done < total) {
+        // What a failed whole-stream inflate left past the good part.
+        std::fill(sink.rgb + 3 * sink.done, sink.rgb + 3 * total, std::uint8_t{0});
         const bool cut = result == Z_STREAM_END || (result == Z_BUF_ERROR && z.stream.avail_in == 0);
         if (cut) {
             note_ends_early(ids::rbod, rows_done(sink, header), header.height, "rows", notes);

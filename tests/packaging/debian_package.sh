@@ -29,7 +29,7 @@ fields=(
   "Section|graphics"
   "Priority|optional"
   "Homepage|https://vexlora.example"
-  "Depends|~^libc6 \(>= [0-9.]+\), libgcc-s1 \(>= [0-9.]+\), libstdc\+\+6 \(>= [0-9.]+\), zlib1g \(>= [0-9.:]+\)$"
+  "Depends|~^libc6 \(>= [0-9.]+\), libdeflate0 \(>= [0-9.]+\), libgcc-s1 \(>= [0-9.]+\), libstdc\+\+6 \(>= [0-9.]+\), zlib1g \(>= [0-9.:]+\)$"
   "Installed-Size|~^[0-9]+$"
 )
 for entry in "${fields[@]}"; do
