@@ -64,9 +64,9 @@ constexpr std::array<pixel_type, 9> pixel_types = {{
 }};
 
 // zlib inflates into a block this size, whatever the picture's width.
-constexpr std::size_t inflate_block_bytes = 64 * 1024;
+constexpr std::size_t inflate_block_bytes = std::size_t{64} * 1024;
 // zlib's inflate state and its 32 KiB window, with room to spare.
-constexpr std::uint64_t inflate_state_bytes = 48 * 1024;
+constexpr std::uint64_t inflate_state_bytes = std::uint64_t{48} * 1024;
 
 std::string hex(std::uint32_t value) {
     std::array<char, 8> digits{};
@@ -110,7 +110,7 @@ std::uint8_t float_byte(float value) {
     return static_cast<std::uint8_t>(std::floor(static_cast<double>(value) * 255.0 + 0.5));
 }
 
-using palette = std::array<std::uint8_t, 256 * 3>;
+using palette = std::array<std::uint8_t, std::size_t{256} * 3>;
 
 // RCOL's entries; without RCOL a grey ramp, as SView5 writes for grey pictures.
 palette read_palette(const chunk_index& chunks, note_list& notes) {
@@ -156,7 +156,7 @@ struct pixel_sink {
         };
         switch (layout.pixel_type) {
             case chunky:
-                each(1, [&](const std::uint8_t* p, std::uint8_t* o) { std::memcpy(o, colours.data() + 3 * p[0], 3); });
+                each(1, [&](const std::uint8_t* p, std::uint8_t* o) { std::memcpy(o, colours.data() + std::size_t{3} * p[0], 3); });
                 break;
             case rgb24:
                 if (out != in) {
