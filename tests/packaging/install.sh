@@ -1,15 +1,14 @@
 #!/usr/bin/env bash
 # cmake --install into prefixes of several forms: exactly the program, its manual page and the
 # README land under each, the installed program converts the examples from PATH, and man finds
-# the page through PATH or MANPATH.
-# Usage: install.sh CMAKE BUILD_DIR SOURCE_DIR
+# the page through PATH or MANPATH. The gdk-pixbuf loader module lands too where the build has it.
+# Usage: install.sh CMAKE BUILD_DIR SOURCE_DIR [PIXBUF_MODULE]
 # shellcheck source=../robustness/common.sh
 source "$(dirname "$0")/../robustness/common.sh"
-cmake=$1 build=$(realpath "$2") source_dir=$(realpath "$3")
+cmake=$1 build=$(realpath "$2") source_dir=$(realpath "$3") pixbuf_module=${4:-}
 
-expected_files="bin/vexlora
-share/doc/vexlora/README.md
-share/man/man1/vexlora.1"
+expected_files=$(printf '%s\n' bin/vexlora share/doc/vexlora/README.md share/man/man1/vexlora.1 \
+                   ${pixbuf_module:+"$pixbuf_module"} | sort)
 examples=("$source_dir"/examples/*.iff "$source_dir"/examples/*.ilbm)
 
 # name | prefix given to cmake --install | DESTDIR | where the files must land
