@@ -29,3 +29,22 @@ target_link_options(pixbufloader-iff PRIVATE -Wl,--exclude-libs,ALL -Wl,-z,defs)
 target_link_libraries(pixbufloader-iff PRIVATE vexlora_pixbuf)
 set(VEXLORA_PIXBUF_MODULE_FILE ${VEXLORA_PIXBUF_MODULE_DIR}/libpixbufloader-iff.so)
 install(TARGETS pixbufloader-iff LIBRARY DESTINATION ${VEXLORA_PIXBUF_MODULE_DIR} COMPONENT desktop)
+
+# A loader cache of the system's loaders and the built module, as gdk-pixbuf-query-loaders
+# writes it for a home-folder install: the tests and the benchmark point GDK_PIXBUF_MODULE_FILE here.
+set(VEXLORA_PIXBUF_LOADER_CACHE ${PROJECT_BINARY_DIR}/pixbuf_loaders.cache)
+# A sanitized module loads only into a process whose first libraries are the sanitizers' runtimes.
+set(vexlora_query_env "")
+if(VEXLORA_SANITIZE)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+                  OUTPUT_VARIABLE vexlora_asan OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so
+                  OUTPUT_VARIABLE vexlora_ubsan OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(vexlora_query_env ${CMAKE_COMMAND} -E env LD_PRELOAD=${vexlora_asan}:${vexlora_ubsan} ASAN_OPTIONS=detect_leaks=0)
+endif()
+add_custom_command(OUTPUT ${VEXLORA_PIXBUF_LOADER_CACHE}
+  COMMAND ${vexlora_query_env} sh -c "\"$1\" \"$2\"/*.so \"$3\" >\"$4\"" sh ${GDK_PIXBUF_QUERY_LOADERS}
+          ${vexlora_pixbuf_moduledir} $<TARGET_FILE:pixbufloader-iff> ${VEXLORA_PIXBUF_LOADER_CACHE}
+  DEPENDS pixbufloader-iff
+  VERBATIM)
+add_custom_target(vexlora_loader_cache ALL DEPENDS ${VEXLORA_PIXBUF_LOADER_CACHE})

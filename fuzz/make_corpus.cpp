@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "support/alpha_builder.hpp"
 #include "support/kinds_builder.hpp"
 #include "support/line_palette_builder.hpp"
 
@@ -321,6 +322,9 @@ std::vector<seed> all_seeds() {
     bytes long_form = fixture::ilbm_file(small);
     long_form[4] = 0x7F;  // a FORM length far past the end of the file
     add("form_length_too_long.iff", long_form);
+    // Alpha the gdk-pixbuf loader asks for: kinds the seeds above give none of.
+    add("pbm_transparent_colour.lbm", fixture::transparent_pbm(fixture::alpha_indexed(8)));
+    add("deep_alpha_after_colours.deep", fixture::deep_alpha(4, 8, 5).file);
     return seeds;
 }
 

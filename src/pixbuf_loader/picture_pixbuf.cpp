@@ -46,7 +46,8 @@ GdkPixbuf* rgb_pixbuf(rgb_image&& pixels) {
     GdkPixbuf* pixbuf =
         gdk_pixbuf_new_from_data(data, GDK_COLORSPACE_RGB, FALSE, 8, width, height, width * 3, free_picture, owned.get());
     if (pixbuf != nullptr) {
-        owned.release();
+        // The pixbuf owns the picture from here: free_picture deletes it with the pixbuf.
+        static_cast<void>(owned.release());
     }
     return pixbuf;
 }
@@ -93,11 +94,10 @@ pixbuf_result decode_to_pixbuf(std::span<const std::uint8_t> file, size_decision
         return failure_from(notes);
     }
     const picture_header& header = picture->header;
-    if (header.width == 0 || header.height == 0) {
-        // The converter's words for it; a pixbuf cannot be empty either.
-        return failure(GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "Image has no pixels (width or height is 0).");
-    }
-    if (on_size != nullptr && !on_size({static_cast<int>(header.width), static_cast<int>(header.height)}, context)) {
+    const bool empty = header.width == 0 || header.height == 0;
+    // No pixbuf is empty, so the size is told only for a picture that has pixels.
+    if (!empty && on_size != nullptr &&
+        !on_size({static_cast<int>(header.width), static_cast<int>(header.height)}, context)) {
         pixbuf_result stopped;
         stopped.stopped = true;
         return stopped;
@@ -112,6 +112,10 @@ pixbuf_result decode_to_pixbuf(std::span<const std::uint8_t> file, size_decision
     std::optional<rgb_image> pixels = decode_picture(*picture, options, notes);
     if (!pixels) {
         return failure_from(notes);
+    }
+    if (empty) {
+        // After decoding, as the converter says it: a picture without a body is that first.
+        return failure(GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "Image has no pixels (width or height is 0).");
     }
     pixbuf_result result;
     result.pixbuf = pixels->alpha.empty() ? rgb_pixbuf(std::move(*pixels)) : rgba_pixbuf(*pixels);

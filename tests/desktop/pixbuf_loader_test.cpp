@@ -117,12 +117,24 @@ void expect_converter_rgb(const GdkPixbuf* pixbuf, const fs::path& png, const st
     EXPECT_TRUE(channels(pixbuf, 0, 3) == channels(reference.pixbuf, 0, 3)) << name << ": RGB differs";
 }
 
-std::vector<fs::path> seed_files() {
+// The seeds, and pictures of no pixels whose reasons come in the converter's order:
+// a palette alone (0 x 0, no BODY) says the BODY is missing.
+std::vector<fs::path> seed_files(const fs::path& folder) {
     std::vector<fs::path> files;
     for (const fs::directory_entry& entry : fs::directory_iterator(VEXLORA_CORPUS)) {
         files.push_back(entry.path());
     }
     std::sort(files.begin(), files.end());
+    const fixture::bytes palette = fixture::cmap({{1, 2, 3}, {4, 5, 6}});
+    fixture::write_file(folder / "palette_only.pal",
+                        fixture::form("ILBM", fixture::joined({fixture::chunk("BMHD", fixture::bmhd({0, 0, 1, 0, 1})),
+                                                               fixture::chunk("CMAP", palette)})));
+    fixture::write_file(folder / "no_rows.iff",
+                        fixture::form("ILBM", fixture::joined({fixture::chunk("BMHD", fixture::bmhd({8, 0, 1, 0, 1})),
+                                                               fixture::chunk("CMAP", palette),
+                                                               fixture::chunk("BODY", fixture::bytes{0, 0})})));
+    files.push_back(folder / "palette_only.pal");
+    files.push_back(folder / "no_rows.iff");
     return files;
 }
 
@@ -130,9 +142,10 @@ std::vector<fs::path> seed_files() {
 // slices, and from a file, it is the converter's picture or the converter's reason.
 TEST(pixbuf_loader, every_seed_gives_the_converters_pixels_or_its_reason) {
     const fs::path folder = scratch_folder("seeds");
+    const fs::path built = scratch_folder("built");
     std::size_t pictures = 0;
     std::size_t failures = 0;
-    for (const fs::path& seed : seed_files()) {
+    for (const fs::path& seed : seed_files(built)) {
         const std::string name = seed.filename().string();
         fs::copy_file(seed, folder / name);
         const converted expected = convert(folder, name);
