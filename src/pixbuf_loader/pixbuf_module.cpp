@@ -82,11 +82,11 @@ gpointer begin_load(GdkPixbufModuleSizeFunc on_size, GdkPixbufModulePreparedFunc
 
 gboolean load_increment(gpointer context, const guchar* bytes, guint size, GError** error) {
     auto* load = static_cast<load_context*>(context);
-    if (size > pixbuf_memory_cap - std::min<std::uint64_t>(load->bytes.size(), pixbuf_memory_cap)) {
-        set_error(error, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, file_too_large());
-        return FALSE;
-    }
     try {
+        if (size > pixbuf_memory_cap - std::min<std::uint64_t>(load->bytes.size(), pixbuf_memory_cap)) {
+            set_error(error, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, file_too_large());
+            return FALSE;
+        }
         load->bytes.insert(load->bytes.end(), bytes, bytes + size);
     } catch (const std::bad_alloc&) {
         set_error(error, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "Not enough memory for the picture.");
