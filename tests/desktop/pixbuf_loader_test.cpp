@@ -38,8 +38,21 @@ struct loaded {
     }
 };
 
+// A folder of this process's own, gone when the tests end.
+struct scratch_root {
+    fs::path path = fs::temp_directory_path() / ("vexlora-pixbuf-" + std::to_string(getpid()));
+    scratch_root() = default;
+    scratch_root(const scratch_root&) = delete;
+    scratch_root& operator=(const scratch_root&) = delete;
+    ~scratch_root() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
 fs::path scratch_folder(const std::string& name) {
-    const fs::path folder = fs::temp_directory_path() / ("vexlora-pixbuf-" + std::to_string(getpid())) / name;
+    static const scratch_root root;
+    const fs::path folder = root.path / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;

@@ -38,6 +38,17 @@ for entry in "${cases[@]}"; do
   check_eq "$name: exit status of the installed program" 0 "$status"
   check_eq "$name: PNGs written" "${#examples[@]}" "$(find "$pictures/decode_png" -name '*.png' -size +0 | wc -l)"
 
+  # As a home-folder install is used: a loader cache of the system's loaders and the installed module.
+  if [[ -n $pixbuf_module ]]; then
+    query=$(pkg-config --variable=gdk_pixbuf_query_loaders gdk-pixbuf-2.0)
+    "$query" "$(pkg-config --variable=gdk_pixbuf_moduledir gdk-pixbuf-2.0)"/*.so "$root/$pixbuf_module" \
+      >"$work/loaders.cache" 2>/dev/null
+    rm -f "$work/thumbnail.png"
+    GDK_PIXBUF_MODULE_FILE=$work/loaders.cache gdk-pixbuf-thumbnailer -s 32 "${examples[0]}" "$work/thumbnail.png" \
+      >/dev/null 2>&1 || fail "$name: gdk-pixbuf-thumbnailer could not read ${examples[0]##*/} through the installed module"
+    [[ -s $work/thumbnail.png ]] || fail "$name: no thumbnail through the installed module"
+  fi
+
   page=$root/share/man/man1/vexlora.1
   check_eq "$name: man through PATH" "$page" "$(unset MANPATH; PATH="$root/bin:/usr/bin:/bin" man -w vexlora 2>&1)"
   check_eq "$name: man through MANPATH" "$page" "$(MANPATH="$root/share/man:" man -w vexlora 2>&1)"
