@@ -39,7 +39,8 @@ for entry in "${cases[@]}"; do
   check_eq "$name: PNGs written" "${#examples[@]}" "$(find "$pictures/decode_png" -name '*.png' -size +0 | wc -l)"
 
   # As a home-folder install is used: a loader cache of the system's loaders and the installed module.
-  if [[ -n $pixbuf_module ]]; then
+  # A sanitized module loads only under the sanitizers' runtime: the release tree's run checks it.
+  if [[ -n $pixbuf_module && -z ${VEXLORA_SANITIZED:-} ]]; then
     query=$(pkg-config --variable=gdk_pixbuf_query_loaders gdk-pixbuf-2.0)
     "$query" "$(pkg-config --variable=gdk_pixbuf_moduledir gdk-pixbuf-2.0)"/*.so "$root/$pixbuf_module" \
       >"$work/loaders.cache" 2>/dev/null
