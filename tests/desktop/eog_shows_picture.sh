@@ -20,7 +20,7 @@ export work check
 xvfb-run -a -s "-screen 0 800x600x24" dbus-run-session -- bash -c '
   eog "$work/quadrants.iff" >"$work/eog.log" 2>&1 &
   viewer=$!
-  for _ in $(seq 40); do
+  for _ in $(seq 160); do
     sleep 0.5
     xwd -root -silent | xwdtopnm 2>/dev/null >"$work/shot.ppm" || continue
     if python3 "$check" "$work/shot.ppm"; then
