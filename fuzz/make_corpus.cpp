@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/alpha_builder.hpp"
 #include "support/kinds_builder.hpp"
 #include "support/line_palette_builder.hpp"
 #include "support/rgfx_builder.hpp"
@@ -374,6 +375,9 @@ std::vector<seed> all_seeds() {
     long_form[4] = 0x7F;  // a FORM length far past the end of the file
     add("form_length_too_long.iff", long_form);
     add_rgfx_seeds(add);
+    // Alpha the gdk-pixbuf loader asks for: kinds the seeds above give none of.
+    add("pbm_transparent_colour.lbm", fixture::transparent_pbm(fixture::alpha_indexed(8)));
+    add("deep_alpha_after_colours.deep", fixture::deep_alpha(4, 8, 5).file);
     return seeds;
 }
 

@@ -1,19 +1,16 @@
 #!/usr/bin/env bash
 # cmake --install into prefixes of several forms: exactly the programs, their manual pages, the
 # README and the desktop's files land under each, the installed programs convert the examples
-# from PATH, and man finds the pages through PATH or MANPATH.
-# Usage: install.sh CMAKE BUILD_DIR SOURCE_DIR
+# from PATH, and man finds the pages through PATH or MANPATH. The gdk-pixbuf loader module lands
+# too where the build has it, and a picture is read through it with a cache made for it.
+# Usage: install.sh CMAKE BUILD_DIR SOURCE_DIR [PIXBUF_MODULE]
 # shellcheck source=../robustness/common.sh
 source "$(dirname "$0")/../robustness/common.sh"
-cmake=$1 build=$(realpath "$2") source_dir=$(realpath "$3")
+cmake=$1 build=$(realpath "$2") source_dir=$(realpath "$3") pixbuf_module=${4:-}
 
-expected_files="bin/vexlora
-bin/vexlora-thumbnailer
-share/doc/vexlora/README.md
-share/man/man1/vexlora-thumbnailer.1
-share/man/man1/vexlora.1
-share/mime/packages/vexlora.xml
-share/thumbnailers/vexlora.thumbnailer"
+expected_files=$(printf '%s\n' bin/vexlora bin/vexlora-thumbnailer share/doc/vexlora/README.md \
+                   share/man/man1/vexlora-thumbnailer.1 share/man/man1/vexlora.1 share/mime/packages/vexlora.xml \
+                   share/thumbnailers/vexlora.thumbnailer ${pixbuf_module:+"$pixbuf_module"} | sort)
 examples=("$source_dir"/examples/*.iff "$source_dir"/examples/*.ilbm)
 
 # name | prefix given to cmake --install | DESTDIR | where the files must land
@@ -52,6 +49,18 @@ for entry in "${cases[@]}"; do
   (cd "$pictures" && PATH="$root/bin:$PATH" vexlora-thumbnailer -s 64 "${examples[0]}" thumbnail.png) || status=$?
   check_eq "$name: exit status of the installed thumbnailer" 0 "$status"
   [[ -s $pictures/thumbnail.png ]] || fail "$name: the installed thumbnailer wrote no PNG"
+
+  # As a home-folder install is used: a loader cache of the system's loaders and the installed module.
+  # A sanitized module loads only under the sanitizers' runtime: the release tree's run checks it.
+  if [[ -n $pixbuf_module && -z ${VEXLORA_SANITIZED:-} ]]; then
+    query=$(pkg-config --variable=gdk_pixbuf_query_loaders gdk-pixbuf-2.0)
+    "$query" "$(pkg-config --variable=gdk_pixbuf_moduledir gdk-pixbuf-2.0)"/*.so "$root/$pixbuf_module" \
+      >"$work/loaders.cache" 2>/dev/null
+    rm -f "$work/thumbnail.png"
+    GDK_PIXBUF_MODULE_FILE=$work/loaders.cache gdk-pixbuf-thumbnailer -s 32 "${examples[0]}" "$work/thumbnail.png" \
+      >/dev/null 2>&1 || fail "$name: gdk-pixbuf-thumbnailer could not read ${examples[0]##*/} through the installed module"
+    [[ -s $work/thumbnail.png ]] || fail "$name: no thumbnail through the installed module"
+  fi
 
   for program in vexlora vexlora-thumbnailer; do
     page=$root/share/man/man1/$program.1
