@@ -19,6 +19,8 @@ declare -A allowed=(
     [console]="console"
     [convert]="convert library notes png_output image console"
     [app]="app convert png_output image console"
+    [pixbuf_loader]="pixbuf_loader library"
+    [thumbnailer]="thumbnailer library png_output image"
     [frames]="frames app convert library notes png_output image console"
 )
 
