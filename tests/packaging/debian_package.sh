@@ -101,11 +101,13 @@ grep -qF 'Copyright (c) 2017 Sean Barrett' "$stb_header" || fail "stb_image_writ
 
 # --- hardening, and the same program as VEXLORA otherwise ---
 program=$root/usr/bin/vexlora
-readelf -h "$program" | grep -q 'Type: *DYN' || fail "not position-independent"
-readelf -lW "$program" | grep -q GNU_RELRO || fail "no RELRO segment"
-readelf -d "$program" | grep -q 'BIND_NOW' || fail "not linked with -z now"
-nm -D "$program" | grep -q ' U __stack_chk_fail' || fail "no stack protector"
-! readelf -S "$program" | grep -qE '\.symtab|\.debug_' || fail "not stripped"
+# grep reads its input to the end: with -q it stops at the first match, and the command before
+# it, cut off, fails the pipeline.
+readelf -h "$program" | grep 'Type: *DYN' >/dev/null || fail "not position-independent"
+readelf -lW "$program" | grep GNU_RELRO >/dev/null || fail "no RELRO segment"
+readelf -d "$program" | grep 'BIND_NOW' >/dev/null || fail "not linked with -z now"
+nm -D "$program" | grep ' U __stack_chk_fail' >/dev/null || fail "no stack protector"
+! readelf -S "$program" | grep -E '\.symtab|\.debug_' >/dev/null || fail "not stripped"
 
 pictures=$work/pictures
 mkdir -p "$pictures"
@@ -148,7 +150,7 @@ check_eq "PNGs of examples/" "${#examples[@]}" "$(find "$examples_only/decode_pn
 # --- the command line's package stays free of the desktop's libraries ---
 gui_libraries='gtk|gdk|glib|gio|gobject|cairo|pango'
 ! grep -qiE "$gui_libraries" <<<"$(field Depends)" || fail "vexlora depends on a desktop library: $(field Depends)"
-! readelf -d "$program" | grep NEEDED | grep -qiE "$gui_libraries" || fail "usr/bin/vexlora links a desktop library"
+! readelf -d "$program" | grep NEEDED | grep -iE "$gui_libraries" >/dev/null || fail "usr/bin/vexlora links a desktop library"
 
 # --- vexlora-desktop ---
 dfield() { dpkg-deb --field "$desktop_deb" "$1"; }
@@ -190,9 +192,9 @@ for pair in "man/vexlora-thumbnailer.1|usr/share/man/man1/vexlora-thumbnailer.1.
   gzip -9n -c "$source_dir/${pair%%|*}" | cmp -s - "$desktop_root/${pair#*|}" || fail "${pair#*|} is not gzip -9n of ${pair%%|*}"
 done
 packaged_thumbnailer=$desktop_root/usr/bin/vexlora-thumbnailer
-readelf -d "$packaged_thumbnailer" | grep -q 'BIND_NOW' || fail "the thumbnailer is not linked with -z now"
-nm -D "$packaged_thumbnailer" | grep -q ' U __stack_chk_fail' || fail "the thumbnailer has no stack protector"
-! readelf -S "$packaged_thumbnailer" | grep -qE '\.symtab|\.debug_' || fail "the thumbnailer is not stripped"
+readelf -d "$packaged_thumbnailer" | grep 'BIND_NOW' >/dev/null || fail "the thumbnailer is not linked with -z now"
+nm -D "$packaged_thumbnailer" | grep ' U __stack_chk_fail' >/dev/null || fail "the thumbnailer has no stack protector"
+! readelf -S "$packaged_thumbnailer" | grep -E '\.symtab|\.debug_' >/dev/null || fail "the thumbnailer is not stripped"
 for example in "${examples[@]}"; do
   stem=$(basename "${example%.*}")
   "$packaged_thumbnailer" -s 128 "$example" "$work/$stem.packaged.png" || fail "packaged thumbnailer failed on $stem"
