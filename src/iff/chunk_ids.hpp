@@ -31,6 +31,7 @@ constexpr fourcc rgb8 = make_fourcc("RGB8");
 constexpr fourcc rgbn = make_fourcc("RGBN");
 constexpr fourcc deep = make_fourcc("DEEP");
 constexpr fourcc tvpp = make_fourcc("TVPP");
+constexpr fourcc imag = make_fourcc("IMAG");
 
 // Chunks.
 constexpr fourcc bmhd = make_fourcc("BMHD");
@@ -48,12 +49,18 @@ constexpr fourcc dpel = make_fourcc("DPEL");
 constexpr fourcc dloc = make_fourcc("DLOC");
 constexpr fourcc tvdc = make_fourcc("TVDC");
 constexpr fourcc dbod = make_fourcc("DBOD");
+constexpr fourcc ihdr = make_fourcc("IHDR");
+constexpr fourcc ipar = make_fourcc("IPAR");
+constexpr fourcc plte = make_fourcc("PLTE");
+constexpr fourcc yuvs = make_fourcc("YUVS");
+constexpr fourcc idat = make_fourcc("IDAT");
 }  // namespace ids
 
 // The chunks a picture's index keeps: the ones some kind reads. Others are walked
 // over and forgotten, so that no file, however many chunks it holds, makes the
 // index larger than this table.
-constexpr std::array<fourcc, 14> indexed_chunk_ids = {
+constexpr std::array<fourcc, 19> indexed_chunk_ids = {
     ids::bmhd, ids::cmap, ids::camg, ids::body, ids::abit, ids::pchg, ids::ctbl,
     ids::sham, ids::rast, ids::dgbl, ids::dpel, ids::dloc, ids::tvdc, ids::dbod,
+    ids::ihdr, ids::ipar, ids::plte, ids::yuvs, ids::idat,
 };

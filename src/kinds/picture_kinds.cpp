@@ -1,6 +1,7 @@
 #include "kinds/picture_kinds.hpp"
 
 #include "kinds/acbm.hpp"
+#include "kinds/cdi_image.hpp"
 #include "kinds/deep.hpp"
 #include "kinds/ilbm.hpp"
 #include "kinds/pbm.hpp"
@@ -16,6 +17,7 @@ picture_kind_row kind_row(picture_kind kind) {
         case picture_kind::rgb8: return {ids::rgb8, ids::body, read_rgbn_header, decode_rgbn};
         case picture_kind::deep: return {ids::deep, ids::dbod, read_deep_header, decode_deep};
         case picture_kind::tvpp: return {ids::tvpp, ids::dbod, read_deep_header, decode_deep};
+        case picture_kind::cdi_image: return {ids::imag, ids::idat, read_cdi_image_header, decode_cdi_image};
     }
     return {};
 }

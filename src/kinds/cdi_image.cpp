@@ -1,0 +1,313 @@
+#include "kinds/cdi_image.hpp"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "iff/image_chunk.hpp"
+
+namespace {
+
+constexpr std::uint16_t rgb888 = 1;
+constexpr std::uint16_t rgb555 = 2;
+constexpr std::uint16_t dyuv = 3;
+constexpr std::uint16_t clut8 = 4;
+constexpr std::uint16_t clut7 = 5;
+constexpr std::uint16_t clut4 = 6;
+constexpr std::uint16_t clut3 = 7;
+constexpr std::uint16_t rl7 = 8;
+constexpr std::uint16_t rl3 = 9;
+constexpr std::uint16_t palette_only = 10;
+
+constexpr std::size_t register_count = 256;
+using colour_registers = std::array<std::uint8_t, register_count * 3>;
+
+std::string model_name(std::uint16_t model) {
+    switch (model) {
+        case rgb888: return "RGB888";
+        case rgb555: return "RGB555";
+        case dyuv: return "DYUV";
+        case clut8: return "CLUT8";
+        case clut7: return "CLUT7";
+        case clut4: return "CLUT4";
+        case clut3: return "CLUT3";
+        case rl7: return "RL7";
+        case rl3: return "RL3";
+        case palette_only: return "palette only";
+        default: return std::to_string(model);
+    }
+}
+
+// Bits a pixel of a model that is read, 0 for one that is not.
+unsigned pixel_bits(std::uint16_t model) {
+    switch (model) {
+        case dyuv:
+        case clut8:
+        case clut7:
+        case rl7: return 8;
+        case clut4: return 4;
+        default: return 0;
+    }
+}
+
+void fail(std::string text, note_list& notes, note_code code = note_code::general) {
+    note_error(notes, std::move(text), code);
+}
+
+// PLTE entry k loads register first + k; registers no entry loads stay black, and
+// so does every pixel whose register is past the table.
+std::optional<colour_registers> read_registers(const chunk_index& index, note_list& notes) {
+    const chunk_ref plte = find_chunk(index, ids::plte, notes);
+    if (plte.size < 4) {
+        fail("Palette mode but no PLTE chunk.", notes);
+        return std::nullopt;
+    }
+    colour_registers registers{};
+    const std::size_t first = read_be16(plte.data);
+    const std::size_t count = read_be16(plte.data + 2);
+    const std::size_t held = std::min<std::size_t>(count, (plte.size - 4) / 3);
+    if (held < count) {
+        note_warning(notes, "PLTE chunk ends early: " + std::to_string(held) + " of " + std::to_string(count) +
+                                " colours read.");
+    }
+    for (std::size_t k = 0; k < held && first + k < register_count; ++k) {
+        std::copy_n(plte.data + 4 + 3 * k, 3, registers.begin() + static_cast<std::ptrdiff_t>(3 * (first + k)));
+    }
+    return registers;
+}
+
+void put_register(const colour_registers& registers, std::size_t index, std::uint8_t* out) {
+    std::copy_n(registers.begin() + static_cast<std::ptrdiff_t>(3 * index), 3, out);
+}
+
+// Rows of the picture and what of them the chunk holds.
+struct row_sink {
+    std::uint8_t* pixels;
+    std::size_t width;
+    std::uint8_t* row(std::size_t y) const { return pixels + 3 * width * y; }
+};
+
+// CLUT8, CLUT7 and CLUT4 rows at the stride. Returns the rows the chunk holds whole.
+std::size_t decode_clut(const chunk_ref& idat, const cdi_layout& layout, const colour_registers& registers,
+                        const row_sink& out, std::size_t height) {
+    const std::size_t width = out.width;
+    const bool nibbles = layout.model == clut4;
+    for (std::size_t y = 0; y < height; ++y) {
+        const std::uint64_t start = layout.row_stride * y;
+        const std::size_t held = start < idat.size ? static_cast<std::size_t>(idat.size - start) : 0;
+        const std::uint8_t* row = idat.data + start;
+        std::uint8_t* rgb = out.row(y);
+        // Pixels whose byte is there: a nibble pixel needs its whole byte.
+        const std::size_t pixels = nibbles ? std::min(width, 2 * held) : std::min(width, held);
+        if (nibbles) {
+            for (std::size_t x = 0; x < pixels; ++x) {
+                const unsigned byte = row[x / 2];
+                put_register(registers, x % 2 == 0 ? byte >> 4 : byte & 0x0FU, rgb + 3 * x);
+            }
+        } else {
+            for (std::size_t x = 0; x < pixels; ++x) {
+                put_register(registers, row[x], rgb + 3 * x);
+            }
+        }
+        if (pixels < width) {
+            return y;
+        }
+    }
+    return height;
+}
+
+// RL7: rows follow one another with no stride. A run stops at its row's end,
+// and the next row begins as soon as this one has its width.
+std::size_t decode_rl7(const chunk_ref& idat, const colour_registers& registers, const row_sink& out,
+                       std::size_t height) {
+    const std::size_t width = out.width;
+    const std::uint8_t* data = idat.data;
+    const std::size_t end = idat.size;
+    std::size_t at = 0;
+    for (std::size_t y = 0; y < height; ++y) {
+        std::uint8_t* rgb = out.row(y);
+        std::size_t x = 0;
+        while (x < width) {
+            if (at == end) {
+                return y;
+            }
+            const unsigned code = data[at++];
+            if (code < 0x80) {
+                put_register(registers, code, rgb + 3 * x);
+                ++x;
+                continue;
+            }
+            if (at == end) {
+                return y;
+            }
+            const std::size_t count = data[at++];
+            // A count of 0 fills the row.
+            const std::size_t run = count == 0 ? width - x : std::min(count, width - x);
+            for (std::size_t i = 0; i < run; ++i) {
+                put_register(registers, code & 0x7FU, rgb + 3 * (x + i));
+            }
+            x += run;
+        }
+    }
+    return height;
+}
+
+constexpr std::array<std::uint8_t, 16> dyuv_deltas = {0,   1,   4,   9,   16,  27,  44,  79,
+                                                      128, 177, 212, 229, 240, 247, 252, 255};
+
+std::uint8_t channel(double value) {
+    return static_cast<std::uint8_t>(std::clamp(value + 0.5, 0.0, 255.0));
+}
+
+// The chroma terms of blue and red, by U and by V: the same products the formula
+// takes for each pixel, made once.
+struct chroma_terms {
+    std::array<double, 256> blue{};
+    std::array<double, 256> red{};
+    chroma_terms() {
+        for (int c = 0; c < 256; ++c) {
+            blue[static_cast<std::size_t>(c)] = 1.733 * (c - 128);
+            red[static_cast<std::size_t>(c)] = 1.371 * (c - 128);
+        }
+    }
+};
+
+void put_yuv(const chroma_terms& terms, unsigned y, unsigned u, unsigned v, std::uint8_t* out) {
+    const double luma = y;
+    const double blue = luma + terms.blue[u];
+    const double red = luma + terms.red[v];
+    const double green = (luma - 0.299 * red - 0.114 * blue) / 0.587;
+    out[0] = channel(red);
+    out[1] = channel(green);
+    out[2] = channel(blue);
+}
+
+struct yuv_start {
+    std::uint8_t y;
+    std::uint8_t u;
+    std::uint8_t v;
+};
+
+// DYUV rows at the stride, a byte pair for two pixels; an odd width takes its last
+// pixel from the pair that ends in the row's padding.
+std::size_t decode_dyuv(const chunk_ref& idat, const cdi_layout& layout, const chunk_ref& yuvs, const row_sink& out,
+                        std::size_t height) {
+    const chroma_terms terms;
+    const std::size_t width = out.width;
+    for (std::size_t y = 0; y < height; ++y) {
+        const std::uint64_t start = layout.row_stride * y;
+        const std::size_t held = start < idat.size ? static_cast<std::size_t>(idat.size - start) : 0;
+        const std::uint8_t* row = idat.data + start;
+        std::uint8_t* rgb = out.row(y);
+        yuv_start values{layout.start_y, layout.start_u, layout.start_v};
+        if (layout.start_per_row && yuvs.size / 3 > y) {
+            values = {yuvs.data[3 * y], yuvs.data[3 * y + 1], yuvs.data[3 * y + 2]};
+        }
+        unsigned luma = values.y;
+        unsigned u = values.u;
+        unsigned v = values.v;
+        const std::size_t pairs = std::min((width + 1) / 2, held / 2);
+        for (std::size_t pair = 0; pair < pairs; ++pair) {
+            const unsigned first = row[2 * pair];
+            const unsigned second = row[2 * pair + 1];
+            u = (u + dyuv_deltas[first >> 4]) & 0xFFU;
+            v = (v + dyuv_deltas[second >> 4]) & 0xFFU;
+            luma = (luma + dyuv_deltas[first & 0x0FU]) & 0xFFU;
+            put_yuv(terms, luma, u, v, rgb + 6 * pair);
+            luma = (luma + dyuv_deltas[second & 0x0FU]) & 0xFFU;
+            if (2 * pair + 1 < width) {
+                put_yuv(terms, luma, u, v, rgb + 6 * pair + 3);
+            }
+        }
+        if (2 * pairs < width) {
+            return y;
+        }
+    }
+    return height;
+}
+
+}  // namespace
+
+std::optional<picture_header> read_cdi_image_header(const picture_form& form, note_list& notes) {
+    const chunk_ref ihdr = find_chunk(form.chunks, ids::ihdr, notes);
+    if (ihdr.size < 10) {
+        fail("IHDR chunk missing.", notes);
+        return std::nullopt;
+    }
+    cdi_layout layout;
+    layout.model = read_be16(ihdr.data + 6);
+    const unsigned bits = pixel_bits(layout.model);
+    if (bits == 0) {
+        fail("Unsupported CD-i image model: " + model_name(layout.model) + ".", notes, note_code::unsupported);
+        return std::nullopt;
+    }
+    const std::uint16_t depth = read_be16(ihdr.data + 8);
+    if (depth != bits) {
+        fail("Unsupported CD-i image depth: " + std::to_string(depth) + " bits for " + model_name(layout.model) + ".",
+             notes, note_code::unsupported);
+        return std::nullopt;
+    }
+    if (layout.model == dyuv) {
+        if (ihdr.size < 14) {
+            fail("IHDR chunk too short for the DYUV start values.", notes);
+            return std::nullopt;
+        }
+        layout.start_per_row = ihdr.data[10] == 1;
+        layout.start_y = ihdr.data[11];
+        layout.start_u = ihdr.data[12];
+        layout.start_v = ihdr.data[13];
+    }
+    picture_header header;
+    header.width = read_be16(ihdr.data);
+    header.height = read_be16(ihdr.data + 4);
+    // Worked out rather than taken from lineSize, which real files agree with.
+    const std::uint64_t row_bytes = (std::uint64_t{header.width} * bits + 7) / 8;
+    layout.row_stride = (row_bytes + 3) / 4 * 4;
+    const chunk_ref* ipar = form.chunks.find(ids::ipar);
+    if (ipar != nullptr && ipar->size >= 8) {
+        header.x_aspect = read_be16(ipar->data + 4);
+        header.y_aspect = read_be16(ipar->data + 6);
+    }
+    header.working_bytes = layout.model == dyuv ? sizeof(chroma_terms) : sizeof(colour_registers);
+    header.cdi = layout;
+    return header;
+}
+
+std::optional<rgb_image> decode_cdi_image(const picture_form& form, const picture_header& header,
+                                          const decode_options& /*options*/, note_list& notes) {
+    const cdi_layout& layout = header.cdi;
+    const chunk_ref idat = find_image_chunk(form.chunks, ids::idat, notes);
+    if (idat.size == 0) {
+        return std::nullopt;
+    }
+    std::optional<colour_registers> registers;
+    chunk_ref yuvs;
+    if (layout.model == dyuv) {
+        if (layout.start_per_row) {
+            yuvs = find_chunk(form.chunks, ids::yuvs, notes);
+            if (yuvs.size != 0 && yuvs.size / 3 < header.height) {
+                note_warning(notes, "YUVS chunk ends early: " + std::to_string(yuvs.size / 3) + " of " +
+                                        std::to_string(header.height) + " rows have their own start values.");
+            }
+        }
+    } else {
+        registers = read_registers(form.chunks, notes);
+        if (!registers) {
+            return std::nullopt;
+        }
+    }
+    const std::size_t width = header.width;
+    const std::size_t height = header.height;
+    rgb_image picture{header.width, header.height, rgb_pixels(width * height * 3)};
+    const row_sink out{picture.pixels.data(), width};
+    std::size_t rows = height;
+    switch (layout.model) {
+        case dyuv: rows = decode_dyuv(idat, layout, yuvs, out, height); break;
+        case rl7: rows = decode_rl7(idat, *registers, out, height); break;
+        default: rows = decode_clut(idat, layout, *registers, out, height); break;
+    }
+    if (rows < height) {
+        note_ends_early(ids::idat, rows, height, "rows", notes);
+    }
+    return picture;
+}
