@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "iff/image_chunk.hpp"
+#include "kinds/deep.hpp"
 
 namespace {
 
@@ -87,15 +89,21 @@ struct row_sink {
     std::uint8_t* row(std::size_t y) const { return pixels + 3 * width * y; }
 };
 
+// Where row y starts, or the chunk's end when the row is past it.
+std::uint32_t row_offset(const chunk_ref& idat, std::uint64_t stride, std::size_t y) {
+    const std::uint64_t start = stride * y;
+    return start < idat.size ? static_cast<std::uint32_t>(start) : idat.size;
+}
+
 // CLUT8, CLUT7 and CLUT4 rows at the stride. Returns the rows the chunk holds whole.
 std::size_t decode_clut(const chunk_ref& idat, const cdi_layout& layout, const colour_registers& registers,
                         const row_sink& out, std::size_t height) {
     const std::size_t width = out.width;
     const bool nibbles = layout.model == clut4;
     for (std::size_t y = 0; y < height; ++y) {
-        const std::uint64_t start = layout.row_stride * y;
-        const std::size_t held = start < idat.size ? static_cast<std::size_t>(idat.size - start) : 0;
-        const std::uint8_t* row = idat.data + start;
+        const std::uint32_t offset = row_offset(idat, layout.row_stride, y);
+        const std::size_t held = idat.size - offset;
+        const std::uint8_t* row = idat.data + offset;
         std::uint8_t* rgb = out.row(y);
         // Pixels whose byte is there: a nibble pixel needs its whole byte.
         const std::size_t pixels = nibbles ? std::min(width, 2 * held) : std::min(width, held);
@@ -155,32 +163,7 @@ std::size_t decode_rl7(const chunk_ref& idat, const colour_registers& registers,
 constexpr std::array<std::uint8_t, 16> dyuv_deltas = {0,   1,   4,   9,   16,  27,  44,  79,
                                                       128, 177, 212, 229, 240, 247, 252, 255};
 
-std::uint8_t channel(double value) {
-    return static_cast<std::uint8_t>(std::clamp(value + 0.5, 0.0, 255.0));
-}
-
-// The chroma terms of blue and red, by U and by V: the same products the formula
-// takes for each pixel, made once.
-struct chroma_terms {
-    std::array<double, 256> blue{};
-    std::array<double, 256> red{};
-    chroma_terms() {
-        for (int c = 0; c < 256; ++c) {
-            blue[static_cast<std::size_t>(c)] = 1.733 * (c - 128);
-            red[static_cast<std::size_t>(c)] = 1.371 * (c - 128);
-        }
-    }
-};
-
-void put_yuv(const chroma_terms& terms, unsigned y, unsigned u, unsigned v, std::uint8_t* out) {
-    const double luma = y;
-    const double blue = luma + terms.blue[u];
-    const double red = luma + terms.red[v];
-    const double green = (luma - 0.299 * red - 0.114 * blue) / 0.587;
-    out[0] = channel(red);
-    out[1] = channel(green);
-    out[2] = channel(blue);
-}
+std::uint8_t channel(double value) { return static_cast<std::uint8_t>(std::min(std::max(value + 0.5, 0.0), 255.0)); }
 
 struct yuv_start {
     std::uint8_t y;
@@ -188,37 +171,82 @@ struct yuv_start {
     std::uint8_t v;
 };
 
-// DYUV rows at the stride, a byte pair for two pixels; an odd width takes its last
-// pixel from the pair that ends in the row's padding.
-std::size_t decode_dyuv(const chunk_ref& idat, const cdi_layout& layout, const chunk_ref& yuvs, const row_sink& out,
-                        std::size_t height) {
-    const chroma_terms terms;
-    const std::size_t width = out.width;
-    for (std::size_t y = 0; y < height; ++y) {
-        const std::uint64_t start = layout.row_stride * y;
-        const std::size_t held = start < idat.size ? static_cast<std::size_t>(idat.size - start) : 0;
-        const std::uint8_t* row = idat.data + start;
-        std::uint8_t* rgb = out.row(y);
-        yuv_start values{layout.start_y, layout.start_u, layout.start_v};
-        if (layout.start_per_row && yuvs.size / 3 > y) {
-            values = {yuvs.data[3 * y], yuvs.data[3 * y + 1], yuvs.data[3 * y + 2]};
+// A DYUV row in two passes: the deltas, a chain from pixel to pixel, give each
+// pixel's luminance and chroma terms; then the colours, free of the chain, are
+// worked out for the whole row at once, which the compiler turns into vector code.
+struct dyuv_row {
+    std::array<double, 256> blue_terms{};  // the products the formula takes, by U and by V
+    std::array<double, 256> red_terms{};
+    std::vector<double> luma;
+    std::vector<double> blue_term;
+    std::vector<double> red_term;
+    std::vector<std::uint8_t> planes;  // red, green, blue
+
+    explicit dyuv_row(std::size_t width)
+        : luma(width + 1), blue_term(width + 1), red_term(width + 1), planes(3 * (width + 1)) {
+        for (int c = 0; c < 256; ++c) {
+            blue_terms[static_cast<std::size_t>(c)] = 1.733 * (c - 128);
+            red_terms[static_cast<std::size_t>(c)] = 1.371 * (c - 128);
         }
-        unsigned luma = values.y;
-        unsigned u = values.u;
-        unsigned v = values.v;
-        const std::size_t pairs = std::min((width + 1) / 2, held / 2);
+    }
+
+    // Bytes held beside the pixels for a row of `width`.
+    static std::uint64_t working_bytes(std::uint64_t width) {
+        return sizeof(dyuv_row) + (width + 1) * (3 * sizeof(double) + 3);
+    }
+
+    void follow_deltas(const std::uint8_t* row, std::size_t pairs, yuv_start start) {
+        unsigned y = start.y;
+        unsigned u = start.u;
+        unsigned v = start.v;
         for (std::size_t pair = 0; pair < pairs; ++pair) {
             const unsigned first = row[2 * pair];
             const unsigned second = row[2 * pair + 1];
             u = (u + dyuv_deltas[first >> 4]) & 0xFFU;
             v = (v + dyuv_deltas[second >> 4]) & 0xFFU;
-            luma = (luma + dyuv_deltas[first & 0x0FU]) & 0xFFU;
-            put_yuv(terms, luma, u, v, rgb + 6 * pair);
-            luma = (luma + dyuv_deltas[second & 0x0FU]) & 0xFFU;
-            if (2 * pair + 1 < width) {
-                put_yuv(terms, luma, u, v, rgb + 6 * pair + 3);
-            }
+            const unsigned y0 = (y + dyuv_deltas[first & 0x0FU]) & 0xFFU;
+            y = (y0 + dyuv_deltas[second & 0x0FU]) & 0xFFU;
+            const std::size_t x = 2 * pair;
+            luma[x] = y0;
+            luma[x + 1] = y;
+            blue_term[x] = blue_term[x + 1] = blue_terms[u];
+            red_term[x] = red_term[x + 1] = red_terms[v];
         }
+    }
+
+    void colour(std::size_t count, std::uint8_t* out) {
+        std::uint8_t* red = planes.data();
+        std::uint8_t* green = red + luma.size();
+        std::uint8_t* blue = green + luma.size();
+        for (std::size_t x = 0; x < count; ++x) {
+            const double l = luma[x];
+            const double b = l + blue_term[x];
+            const double r = l + red_term[x];
+            const double g = (l - 0.299 * r - 0.114 * b) / 0.587;
+            red[x] = channel(r);
+            green[x] = channel(g);
+            blue[x] = channel(b);
+        }
+        interleave_row(red, green, blue, count, out);
+    }
+};
+
+// DYUV rows at the stride, a byte pair for two pixels; an odd width takes its last
+// pixel from the pair that ends in the row's padding.
+std::size_t decode_dyuv(const chunk_ref& idat, const cdi_layout& layout, const chunk_ref& yuvs, const row_sink& out,
+                        std::size_t height) {
+    const std::size_t width = out.width;
+    dyuv_row work(width);
+    for (std::size_t y = 0; y < height; ++y) {
+        const std::uint32_t offset = row_offset(idat, layout.row_stride, y);
+        const std::size_t held = idat.size - offset;
+        yuv_start start{layout.start_y, layout.start_u, layout.start_v};
+        if (layout.start_per_row && yuvs.size / 3 > y) {
+            start = {yuvs.data[3 * y], yuvs.data[3 * y + 1], yuvs.data[3 * y + 2]};
+        }
+        const std::size_t pairs = std::min((width + 1) / 2, held / 2);
+        work.follow_deltas(idat.data + offset, pairs, start);
+        work.colour(std::min(width, 2 * pairs), out.row(y));
         if (2 * pairs < width) {
             return y;
         }
@@ -268,7 +296,7 @@ std::optional<picture_header> read_cdi_image_header(const picture_form& form, no
         header.x_aspect = read_be16(ipar->data + 4);
         header.y_aspect = read_be16(ipar->data + 6);
     }
-    header.working_bytes = layout.model == dyuv ? sizeof(chroma_terms) : sizeof(colour_registers);
+    header.working_bytes = layout.model == dyuv ? dyuv_row::working_bytes(header.width) : sizeof(colour_registers);
     header.cdi = layout;
     return header;
 }
@@ -300,12 +328,9 @@ std::optional<rgb_image> decode_cdi_image(const picture_form& form, const pictur
     const std::size_t height = header.height;
     rgb_image picture{header.width, header.height, rgb_pixels(width * height * 3)};
     const row_sink out{picture.pixels.data(), width};
-    std::size_t rows = height;
-    switch (layout.model) {
-        case dyuv: rows = decode_dyuv(idat, layout, yuvs, out, height); break;
-        case rl7: rows = decode_rl7(idat, *registers, out, height); break;
-        default: rows = decode_clut(idat, layout, *registers, out, height); break;
-    }
+    const std::size_t rows = layout.model == dyuv  ? decode_dyuv(idat, layout, yuvs, out, height)
+                             : layout.model == rl7 ? decode_rl7(idat, *registers, out, height)
+                                                   : decode_clut(idat, layout, *registers, out, height);
     if (rows < height) {
         note_ends_early(ids::idat, rows, height, "rows", notes);
     }

@@ -366,3 +366,33 @@ TEST(CdiImage, NoIhdr) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every one of the 16.7 M YUV triples, against the formula: row U * 256 + V starts
+// at Y 255 and each pixel adds 1, so pixel x has luminance x.
+TEST(CdiImage, EveryYuvTripleMatchesTheFormula) {
+    for (const unsigned half : {0U, 1U}) {
+        cdi_picture p = dyuv(256, 32768, {}, bytes(std::size_t{256} * 32768, 0x01));
+        p.dyuv_kind = 1;
+        for (unsigned row = 0; row < 32768; ++row) {
+            const unsigned uv = half * 32768 + row;
+            p.row_starts.push_back({255, static_cast<std::uint8_t>(uv >> 8), static_cast<std::uint8_t>(uv)});
+        }
+        note_list notes;
+        const std::optional<rgb_image> picture = unit::decode_file(fixture::cdi_file(p), notes);
+        ASSERT_TRUE(picture) << unit::describe(notes);
+        for (std::size_t row = 0; row < 32768; ++row) {
+            for (std::size_t x = 0; x < 256; ++x) {
+                const yuv triple = p.row_starts[row];
+                const std::array<std::uint8_t, 3> want = yuv_colour({static_cast<std::uint8_t>(x), triple.u, triple.v});
+                const std::uint8_t* got = picture->pixels.data() + 3 * (row * 256 + x);
+                if (got[0] != want[0] || got[1] != want[1] || got[2] != want[2]) {
+                    FAIL() << "Y " << x << " U " << int{triple.u} << " V " << int{triple.v};
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
