@@ -311,9 +311,11 @@ std::optional<rgb_image> decode_cdi_image(const picture_form& form, const pictur
     std::optional<colour_registers> registers;
     chunk_ref yuvs;
     if (layout.model == dyuv) {
-        if (layout.start_per_row) {
-            yuvs = find_chunk(form.chunks, ids::yuvs, notes);
-            if (yuvs.size != 0 && yuvs.size / 3 < header.height) {
+        // Without YUVS every row starts from the IHDR's values, as in real files that ask for it.
+        const chunk_ref* row_starts = form.chunks.find(ids::yuvs);
+        if (layout.start_per_row && row_starts != nullptr) {
+            yuvs = *row_starts;
+            if (yuvs.size / 3 < header.height) {
                 note_warning(notes, "YUVS chunk ends early: " + std::to_string(yuvs.size / 3) + " of " +
                                         std::to_string(header.height) + " rows have their own start values.");
             }

@@ -296,7 +296,7 @@ std::vector<cdi_case> dyuv_cases() {
         {"YuvsIgnoredForOneStartValue", fixture::cdi_file(unasked), 2, rows,
          yuv_pixels(std::vector<yuv>(known_pixels.size(), unasked.start)), {}},
         {"NoYuvsTakesTheIhdrStart", fixture::cdi_file(absent), 2, rows,
-         yuv_pixels(std::vector<yuv>(known_pixels.size(), unasked.start)), {missing_chunk_piece("YUVS")}},
+         yuv_pixels(std::vector<yuv>(known_pixels.size(), unasked.start)), {}},
         {"YuvsEndsEarly", fixture::cdi_file(few), 2, rows, yuv_pixels(few_pixels),
          {warning_piece("[WARN] YUVS chunk ends early: 3 of 10 rows have their own start values.\n")}},
         {"IdatEndsInAPair", fixture::cdi_file(dyuv(4, 2, {16, 128, 128}, cut)), 4, 2, cut_expected,
