@@ -82,7 +82,7 @@ void put_register(const colour_registers& registers, std::size_t index, std::uin
     std::copy_n(registers.begin() + static_cast<std::ptrdiff_t>(3 * index), 3, out);
 }
 
-// Rows of the picture and what of them the chunk holds.
+// The picture's RGB rows.
 struct row_sink {
     std::uint8_t* pixels;
     std::size_t width;
@@ -288,7 +288,7 @@ std::optional<picture_header> read_cdi_image_header(const picture_form& form, no
     picture_header header;
     header.width = read_be16(ihdr.data);
     header.height = read_be16(ihdr.data + 4);
-    // Worked out rather than taken from lineSize, which real files agree with.
+    // From the width, not lineSize: real files agree, and a damaged lineSize cannot shift the rows.
     const std::uint64_t row_bytes = (std::uint64_t{header.width} * bits + 7) / 8;
     layout.row_stride = (row_bytes + 3) / 4 * 4;
     const chunk_ref* ipar = form.chunks.find(ids::ipar);
