@@ -160,10 +160,17 @@ std::size_t decode_rl7(const chunk_ref& idat, const colour_registers& registers,
     return height;
 }
 
+// clamp(value + 0.5, 0, 255) truncated. Truncating first and clamping the integer
+// gives the same byte, since 0 and 255 are whole, and vector code does it in far
+// fewer steps. Every value here is within a few hundred of the range.
+std::uint8_t channel(double value) {
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): the DYUV colours are rounded exactly so, as their decoders do
+    const int whole = static_cast<int>(value + 0.5);
+    return static_cast<std::uint8_t>(std::clamp(whole, 0, 255));
+}
+
 constexpr std::array<std::uint8_t, 16> dyuv_deltas = {0,   1,   4,   9,   16,  27,  44,  79,
                                                       128, 177, 212, 229, 240, 247, 252, 255};
-
-std::uint8_t channel(double value) { return static_cast<std::uint8_t>(std::min(std::max(value + 0.5, 0.0), 255.0)); }
 
 struct yuv_start {
     std::uint8_t y;
@@ -172,30 +179,23 @@ struct yuv_start {
 };
 
 // A DYUV row in two passes: the deltas, a chain from pixel to pixel, give each
-// pixel's luminance and chroma terms; then the colours, free of the chain, are
-// worked out for the whole row at once, which the compiler turns into vector code.
+// pixel's Y, U and V; then the colours, free of the chain, are worked out a block
+// of pixels at a time.
 struct dyuv_row {
-    std::array<double, 256> blue_terms{};  // the products the formula takes, by U and by V
-    std::array<double, 256> red_terms{};
-    std::vector<double> luma;
-    std::vector<double> blue_term;
-    std::vector<double> red_term;
-    std::vector<std::uint8_t> planes;  // red, green, blue
+    std::vector<std::uint8_t> lines;  // Y, U, V, then red, green, blue, each width + 1
+    std::size_t stride;
 
-    explicit dyuv_row(std::size_t width)
-        : luma(width + 1), blue_term(width + 1), red_term(width + 1), planes(3 * (width + 1)) {
-        for (int c = 0; c < 256; ++c) {
-            blue_terms[static_cast<std::size_t>(c)] = 1.733 * (c - 128);
-            red_terms[static_cast<std::size_t>(c)] = 1.371 * (c - 128);
-        }
-    }
+    explicit dyuv_row(std::size_t width) : lines(6 * (width + 1)), stride(width + 1) {}
 
     // Bytes held beside the pixels for a row of `width`.
-    static std::uint64_t working_bytes(std::uint64_t width) {
-        return sizeof(dyuv_row) + (width + 1) * (3 * sizeof(double) + 3);
-    }
+    static std::uint64_t working_bytes(std::uint64_t width) { return 6 * (width + 1); }
+
+    std::uint8_t* line(std::size_t k) { return lines.data() + k * stride; }
 
     void follow_deltas(const std::uint8_t* row, std::size_t pairs, yuv_start start) {
+        std::uint8_t* ys = line(0);
+        std::uint8_t* us = line(1);
+        std::uint8_t* vs = line(2);
         unsigned y = start.y;
         unsigned u = start.u;
         unsigned v = start.v;
@@ -207,29 +207,38 @@ struct dyuv_row {
             const unsigned y0 = (y + dyuv_deltas[first & 0x0FU]) & 0xFFU;
             y = (y0 + dyuv_deltas[second & 0x0FU]) & 0xFFU;
             const std::size_t x = 2 * pair;
-            luma[x] = y0;
-            luma[x + 1] = y;
-            blue_term[x] = blue_term[x + 1] = blue_terms[u];
-            red_term[x] = red_term[x + 1] = red_terms[v];
+            ys[x] = static_cast<std::uint8_t>(y0);
+            ys[x + 1] = static_cast<std::uint8_t>(y);
+            us[x] = us[x + 1] = static_cast<std::uint8_t>(u);
+            vs[x] = vs[x + 1] = static_cast<std::uint8_t>(v);
         }
     }
 
     void colour(std::size_t count, std::uint8_t* out) {
-        std::uint8_t* red = planes.data();
-        std::uint8_t* green = red + luma.size();
-        std::uint8_t* blue = green + luma.size();
-        for (std::size_t x = 0; x < count; ++x) {
-            const double l = luma[x];
-            const double b = l + blue_term[x];
-            const double r = l + red_term[x];
-            const double g = (l - 0.299 * r - 0.114 * b) / 0.587;
-            red[x] = channel(r);
-            green[x] = channel(g);
-            blue[x] = channel(b);
-        }
-        interleave_row(red, green, blue, count, out);
+        dyuv_colours(line(0), line(1), line(2), count, line(3), line(4), line(5));
+        interleave_row(line(3), line(4), line(5), count, out);
     }
 };
+
+}  // namespace
+
+// No intrinsics: written plainly, with its arrays apart, the loop is vectorised by
+// the compiler on every target, in the same operations and so the same roundings.
+void dyuv_colours(const std::uint8_t* __restrict y, const std::uint8_t* __restrict u,
+                  const std::uint8_t* __restrict v, std::size_t count, std::uint8_t* __restrict red,
+                  std::uint8_t* __restrict green, std::uint8_t* __restrict blue) {
+    for (std::size_t x = 0; x < count; ++x) {
+        const double luma = y[x];
+        const double b = luma + 1.733 * (u[x] - 128);
+        const double r = luma + 1.371 * (v[x] - 128);
+        const double g = (luma - 0.299 * r - 0.114 * b) / 0.587;
+        red[x] = channel(r);
+        green[x] = channel(g);
+        blue[x] = channel(b);
+    }
+}
+
+namespace {
 
 // DYUV rows at the stride, a byte pair for two pixels; an odd width takes its last
 // pixel from the pair that ends in the row's padding.
