@@ -178,6 +178,24 @@ struct yuv_start {
     std::uint8_t v;
 };
 
+// DYUV's colours of `count` pixels from their Y, U and V, in double precision. No
+// intrinsics: written plainly, with its arrays apart (they must not overlap), the
+// loop is vectorised by the compiler on every target, in the same operations and
+// so the same roundings.
+void dyuv_colours(const std::uint8_t* __restrict y, const std::uint8_t* __restrict u,
+                  const std::uint8_t* __restrict v, std::size_t count, std::uint8_t* __restrict red,
+                  std::uint8_t* __restrict green, std::uint8_t* __restrict blue) {
+    for (std::size_t x = 0; x < count; ++x) {
+        const double luma = y[x];
+        const double b = luma + 1.733 * (u[x] - 128);
+        const double r = luma + 1.371 * (v[x] - 128);
+        const double g = (luma - 0.299 * r - 0.114 * b) / 0.587;
+        red[x] = channel(r);
+        green[x] = channel(g);
+        blue[x] = channel(b);
+    }
+}
+
 // A DYUV row in two passes: the deltas, a chain from pixel to pixel, give each
 // pixel's Y, U and V; then the colours, free of the chain, are worked out a block
 // of pixels at a time.
@@ -219,26 +237,6 @@ struct dyuv_row {
         interleave_row(line(3), line(4), line(5), count, out);
     }
 };
-
-}  // namespace
-
-// No intrinsics: written plainly, with its arrays apart, the loop is vectorised by
-// the compiler on every target, in the same operations and so the same roundings.
-void dyuv_colours(const std::uint8_t* __restrict y, const std::uint8_t* __restrict u,
-                  const std::uint8_t* __restrict v, std::size_t count, std::uint8_t* __restrict red,
-                  std::uint8_t* __restrict green, std::uint8_t* __restrict blue) {
-    for (std::size_t x = 0; x < count; ++x) {
-        const double luma = y[x];
-        const double b = luma + 1.733 * (u[x] - 128);
-        const double r = luma + 1.371 * (v[x] - 128);
-        const double g = (luma - 0.299 * r - 0.114 * b) / 0.587;
-        red[x] = channel(r);
-        green[x] = channel(g);
-        blue[x] = channel(b);
-    }
-}
-
-namespace {
 
 // DYUV rows at the stride, a byte pair for two pixels; an odd width takes its last
 // pixel from the pair that ends in the row's padding.
