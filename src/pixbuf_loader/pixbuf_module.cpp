@@ -21,6 +21,7 @@ GdkPixbufModulePattern signatures[] = {
     {const_cast<char*>("FORMxxxxDEEP"), const_cast<char*>("    xxxx    "), 100},
     {const_cast<char*>("FORMxxxxTVPP"), const_cast<char*>("    xxxx    "), 100},
     {const_cast<char*>("FORMxxxxANIM"), const_cast<char*>("    xxxx    "), 100},
+    {const_cast<char*>("FORMxxxxRGFX"), const_cast<char*>("    xxxx    "), 100},
     // Groups may hold a picture, or only sounds: a guess the decoding confirms.
     {const_cast<char*>("LISTxxxxILBM"), const_cast<char*>("    xxxx    "), 80},
     {const_cast<char*>("LIST"), nullptr, 30},
@@ -35,13 +36,15 @@ gchar* mime_types[] = {
     const_cast<gchar*>("image/x-ilbm"), const_cast<gchar*>("image/x-iff"),  const_cast<gchar*>("application/x-iff"),
     const_cast<gchar*>("image/x-acbm"),
     const_cast<gchar*>("image/x-rgbn"), const_cast<gchar*>("image/x-rgb8"), const_cast<gchar*>("image/x-deep"),
-    const_cast<gchar*>("image/x-tvpp"), const_cast<gchar*>("video/x-anim"), nullptr,
+    const_cast<gchar*>("image/x-tvpp"), const_cast<gchar*>("video/x-anim"), const_cast<gchar*>("image/x-rgfx"),
+    nullptr,
 };
 
 gchar* extensions[] = {
     const_cast<gchar*>("iff"),  const_cast<gchar*>("ilbm"), const_cast<gchar*>("lbm"),  const_cast<gchar*>("bbm"),
     const_cast<gchar*>("acbm"), const_cast<gchar*>("rgbn"), const_cast<gchar*>("rgb8"), const_cast<gchar*>("deep"),
-    const_cast<gchar*>("tvpp"), const_cast<gchar*>("anim"), const_cast<gchar*>("anm"),  nullptr,
+    const_cast<gchar*>("tvpp"), const_cast<gchar*>("anim"), const_cast<gchar*>("anm"),  const_cast<gchar*>("rgfx"),
+    nullptr,
 };
 
 // What an incremental load holds: the bytes so far, since a picture's chunks may

@@ -218,7 +218,8 @@ TEST(pixbuf_loader, rgb_where_the_picture_has_no_alpha) {
 TEST(pixbuf_loader, chosen_by_content_whatever_the_name) {
     const fs::path folder = scratch_folder("names");
     const std::vector<std::string> seeds = {"acbm.acbm", "pbm.lbm",      "rgb8.rgb8", "rgbn.rgbn",
-                                            "deep_1.deep", "tvpp.deep", "anim.anim", "list_prop.iff", "ham8.iff"};
+                                            "deep_1.deep", "tvpp.deep", "anim.anim", "list_prop.iff", "ham8.iff",
+                                            "rgfx_rgb24_zlib.iff"};
     for (const std::string& seed : seeds) {
         for (const std::string name : {"picture.png", "picture.jpg", "picture"}) {
             fs::copy_file(fs::path(VEXLORA_CORPUS) / seed, folder / name, fs::copy_options::overwrite_existing);
