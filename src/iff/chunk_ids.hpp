@@ -71,4 +71,4 @@ constexpr std::array<fourcc, 22> indexed_chunk_ids = {
 
 // Image chunks kept, cut at the end of what holds them, when they claim more: their kind
 // decodes the part that is there. Any other chunk that claims too much ends the walk unread.
-constexpr std::array<fourcc, 1> cut_chunk_ids = {ids::rbod};
+constexpr std::array<fourcc, 2> cut_chunk_ids = {ids::rbod, ids::idat};

@@ -165,6 +165,9 @@ std::vector<cdi_case> clut_cases() {
     std::vector<std::uint32_t> cut_values = values8;
     std::fill(cut_values.begin() + 5 + 2, cut_values.end(), 256);
 
+    // The file itself cut there: IDAT claims more than is left.
+    bytes truncated = fixture::cdi_file(clut8);
+    truncated.resize(truncated.size() - (clut8.idat.size() - cut_idat.size()));
     const bytes ihdr_only = fixture::form("IMAG", fixture::joined({fixture::chunk("IHDR", fixture::cdi_ihdr(clut8)),
                                                                    fixture::chunk("PLTE", fixture::cdi_plte(0, ramp(4)))}));
     const std::string ends_early = "[WARN] IDAT chunk ends early: 1 of 3 rows decoded.\n";
@@ -182,6 +185,7 @@ std::vector<cdi_case> clut_cases() {
          8, 1, register_pixels(past, 0, ramp(3)), {warning_piece("[WARN] PLTE chunk ends early: 3 of 8 colours read.\n")}},
         {"IdatEndsEarly", with_idat(clut8, cut_idat), 5, 3, register_pixels(cut_values, 0, colours256),
          {warning_piece(ends_early)}},
+        {"FileEndsInIdat", truncated, 5, 3, register_pixels(cut_values, 0, colours256), {warning_piece(ends_early)}},
         {"LastRowWithoutItsPadding", with_idat(clut8, unpadded), 5, 3, register_pixels(values8, 0, colours256), {}},
         {"NoPlte", with_idat([&] {
              cdi_picture bare = clut8;
