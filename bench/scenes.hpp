@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/cdi_builder.hpp"
 #include "support/ilbm_builder.hpp"
 #include "support/kinds_builder.hpp"
 #include "support/line_palette_builder.hpp"
@@ -435,13 +436,35 @@ inline fixture::bytes sliced_ham8_file(int width, int height, std::uint64_t seed
     return fixture::ilbm_with(p, fixture::chunk("PCHG", fixture::pchg(changes)));
 }
 
+// A CD-i DYUV picture of a true-colour scene, each row starting from its own YUVS value.
+inline fixture::bytes dyuv_file(int width, int height, std::uint64_t seed) {
+    const std::vector<rgb> pixels = true_colour_pixels(width, height, seed);
+    std::vector<fixture::yuv> targets;
+    targets.reserve(pixels.size());
+    const auto byte = [](double v) { return static_cast<std::uint8_t>(std::clamp(v + 0.5, 0.0, 255.0)); };
+    for (const rgb& c : pixels) {
+        const double luma = 0.299 * c.red + 0.587 * c.green + 0.114 * c.blue;
+        targets.push_back({byte(luma), byte((c.blue - luma) / 1.733 + 128), byte((c.red - luma) / 1.371 + 128)});
+    }
+    fixture::cdi_picture p;
+    p.width = static_cast<std::uint16_t>(width);
+    p.height = static_cast<std::uint16_t>(height);
+    p.model = fixture::cdi_model::dyuv;
+    p.dyuv_kind = 1;
+    for (int y = 0; y < height; ++y) {
+        p.row_starts.push_back(targets[std::size_t(y) * std::size_t(width)]);
+    }
+    p.idat = fixture::dyuv_rows(std::size_t(width), std::size_t(height), targets, p.row_starts);
+    return fixture::cdi_file(p);
+}
+
 // The stage-benchmark pictures, by name: the four ILBMs first, then one of every
 // other kind the converter reads.
 inline const std::vector<std::string>& standard_names() {
     static const std::vector<std::string> names = {
         "320x200x5",   "640x512ham6",  "1920x1080x8",  "4096x4096x24", "640x480pbm",  "320x256acbm", "320x200vdat",
         "640x480rgb8", "640x480rgbn",  "1024x768deep", "1024x768tvdc", "1024x768x32", "1024x768x48", "640x512anim",
-        "704x440pchg", "4096x4096ham8pchg", "1024x768rgfxz",
+        "704x440pchg", "4096x4096ham8pchg", "1024x768rgfxz", "768x560dyuv",
     };
     return names;
 }
@@ -470,6 +493,7 @@ inline std::optional<fixture::bytes> standard_file(const std::string& name) {
     if (name == "704x440pchg") return line_palette_file(704, 440, 15);
     if (name == "4096x4096ham8pchg") return sliced_ham8_file(4096, 4096, 16);
     if (name == "1024x768rgfxz") return rgfx_zlib_file(1024, 768, 17);
+    if (name == "768x560dyuv") return dyuv_file(768, 560, 17);
     return std::nullopt;
 }
 

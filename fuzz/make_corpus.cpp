@@ -13,6 +13,7 @@
 
 #include "support/alpha_builder.hpp"
 #include "support/anim_builder.hpp"
+#include "support/cdi_builder.hpp"
 #include "support/kinds_builder.hpp"
 #include "support/line_palette_builder.hpp"
 #include "support/rgfx_builder.hpp"
@@ -254,6 +255,65 @@ void add_kind_seeds(const Add& add) {
     add("ham_7_planes.iff", fixture::ilbm_file(ham7));
 }
 
+// CD-i FORM IMAG: every model read, DYUV with one start value and with YUVS, an odd
+// width, a PLTE from a register past 0, a model that is not read and an IDAT cut short.
+template <typename Add>
+void add_cdi_seeds(const Add& add) {
+    namespace model = fixture::cdi_model;
+    const auto clut = [](std::uint16_t model_number, std::uint16_t width, std::uint16_t height) {
+        const std::uint16_t depth = fixture::cdi_depth(model_number);
+        const std::uint32_t colours = model_number == model::clut8 ? 256 : model_number == model::clut4 ? 16 : 128;
+        fixture::cdi_picture p;
+        p.width = width;
+        p.height = height;
+        p.model = model_number;
+        p.palette = ramp_palette(colours);
+        const std::vector<std::uint32_t> values = banded_values(width, height, colours);
+        p.idat = model_number == model::rl7 ? fixture::rl7_rows(width, height, values)
+                                            : fixture::clut_rows(width, height, depth, values);
+        return p;
+    };
+    add("cdi_clut8.iff", fixture::cdi_file(clut(model::clut8, 13, 4)));
+    add("cdi_clut7.iff", fixture::cdi_file(clut(model::clut7, 11, 5)));
+    add("cdi_clut4.iff", fixture::cdi_file(clut(model::clut4, 9, 4)));
+    add("cdi_rl7.iff", fixture::cdi_file(clut(model::rl7, 24, 6)));
+    fixture::cdi_picture shifted = clut(model::clut8, 8, 2);
+    shifted.plte_first = 250;
+    shifted.palette.resize(16);
+    add("cdi_plte_first.iff", fixture::cdi_file(shifted));
+    fixture::cdi_picture rgb555 = clut(model::clut8, 8, 2);
+    rgb555.model = model::rgb555;
+    rgb555.depth = 16;
+    add("cdi_rgb555.iff", fixture::cdi_file(rgb555));
+    fixture::cdi_picture cut = clut(model::rl7, 24, 6);
+    cut.idat.resize(cut.idat.size() / 2);
+    add("cdi_rl7_cut.iff", fixture::cdi_file(cut));
+
+    const auto dyuv = [](std::uint16_t width, std::uint16_t height, bool per_row) {
+        std::vector<fixture::yuv> targets;
+        for (const std::uint32_t v : random_values(std::size_t{width} * height, 1U << 24)) {
+            targets.push_back({static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                               static_cast<std::uint8_t>(v >> 16)});
+        }
+        fixture::cdi_picture p;
+        p.width = width;
+        p.height = height;
+        p.model = model::dyuv;
+        p.start = {16, 128, 128};
+        if (per_row) {
+            p.dyuv_kind = 1;
+            for (std::size_t y = 0; y < height; ++y) {
+                p.row_starts.push_back(targets[y * width]);
+            }
+        }
+        p.idat = fixture::dyuv_rows(width, height, targets, per_row ? p.row_starts : std::vector{p.start});
+        return fixture::cdi_file(p);
+    };
+    add("cdi_dyuv.iff", dyuv(12, 4, false));
+    add("cdi_dyuv_yuvs.iff", dyuv(12, 4, true));
+    add("cdi_dyuv_odd_width.iff", dyuv(7, 3, false));
+}
+
 // FORM RGFX: every pixel type, several as zlib streams, and the bodies and headers it refuses or cuts.
 template <typename Add>
 void add_rgfx_seeds(const Add& add) {
@@ -445,6 +505,8 @@ std::vector<seed> all_seeds() {
     // Alpha the gdk-pixbuf loader asks for: kinds the seeds above give none of.
     add("pbm_transparent_colour.lbm", fixture::transparent_pbm(fixture::alpha_indexed(8)));
     add("deep_alpha_after_colours.deep", fixture::deep_alpha(4, 8, 5).file);
+    // Last, so that the generator's numbers the seeds above take stay the same.
+    add_cdi_seeds(add);
     return seeds;
 }
 

@@ -33,6 +33,7 @@ constexpr fourcc deep = make_fourcc("DEEP");
 constexpr fourcc tvpp = make_fourcc("TVPP");
 constexpr fourcc rgfx = make_fourcc("RGFX");
 constexpr fourcc anim = make_fourcc("ANIM");
+constexpr fourcc imag = make_fourcc("IMAG");
 
 // Chunks.
 constexpr fourcc bmhd = make_fourcc("BMHD");
@@ -59,16 +60,22 @@ constexpr fourcc dpan = make_fourcc("DPAN");
 constexpr fourcc crng = make_fourcc("CRNG");
 constexpr fourcc ccrt = make_fourcc("CCRT");
 constexpr fourcc drng = make_fourcc("DRNG");
+constexpr fourcc ihdr = make_fourcc("IHDR");
+constexpr fourcc ipar = make_fourcc("IPAR");
+constexpr fourcc plte = make_fourcc("PLTE");
+constexpr fourcc yuvs = make_fourcc("YUVS");
+constexpr fourcc idat = make_fourcc("IDAT");
 }  // namespace ids
 
 // The chunks a picture's index keeps: the ones some kind reads. Others are walked
 // over and forgotten, so that no file, however many chunks it holds, makes the
 // index larger than this table.
-constexpr std::array<fourcc, 20> indexed_chunk_ids = {
-    ids::bmhd, ids::cmap, ids::camg, ids::body, ids::abit, ids::pchg, ids::ctbl, ids::sham, ids::rast, ids::dgbl,
-    ids::dpel, ids::dloc, ids::tvdc, ids::dbod, ids::rghd, ids::rcol, ids::rbod, ids::anhd, ids::dlta, ids::dpan,
+constexpr std::array<fourcc, 25> indexed_chunk_ids = {
+    ids::bmhd, ids::cmap, ids::camg, ids::body, ids::abit, ids::pchg, ids::ctbl, ids::sham, ids::rast,
+    ids::dgbl, ids::dpel, ids::dloc, ids::tvdc, ids::dbod, ids::rghd, ids::rcol, ids::rbod, ids::anhd,
+    ids::dlta, ids::dpan, ids::ihdr, ids::ipar, ids::plte, ids::yuvs, ids::idat,
 };
 
 // Image chunks kept, cut at the end of what holds them, when they claim more: their kind
 // decodes the part that is there. Any other chunk that claims too much ends the walk unread.
-constexpr std::array<fourcc, 1> cut_chunk_ids = {ids::rbod};
+constexpr std::array<fourcc, 2> cut_chunk_ids = {ids::rbod, ids::idat};

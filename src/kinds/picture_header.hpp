@@ -26,6 +26,16 @@ struct rgfx_layout {
     bool alpha_inverted = false;   // alpha runs from opaque at 0 to transparent at the top
 };
 
+// How a CD-i IMAG's pixels are coded and laid out.
+struct cdi_layout {
+    std::uint16_t model = 0;        // the IHDR's model number: CLUT8, CLUT7, CLUT4, RL7 or DYUV
+    std::uint64_t row_stride = 0;   // bytes from one stored row to the next (not RL7)
+    bool start_per_row = false;     // DYUV: each row's start values in YUVS
+    std::uint8_t start_y = 0;       // DYUV: the start values of every row without its own
+    std::uint8_t start_u = 0;
+    std::uint8_t start_v = 0;
+};
+
 // What a front end asks of decoding beyond the RGB pixels.
 struct decode_options {
     bool alpha = false;  // the alpha bytes too, where the picture has any
@@ -45,4 +55,5 @@ struct picture_header {
     bitmap_header bitmap;             // every kind but DEEP
     deep_layout deep;
     rgfx_layout rgfx;
+    cdi_layout cdi;
 };

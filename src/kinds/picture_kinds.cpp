@@ -1,6 +1,7 @@
 #include "kinds/picture_kinds.hpp"
 
 #include "kinds/acbm.hpp"
+#include "kinds/cdi_image.hpp"
 #include "kinds/deep.hpp"
 #include "kinds/ilbm.hpp"
 #include "kinds/pbm.hpp"
@@ -18,6 +19,7 @@ picture_kind_row kind_row(picture_kind kind) {
         case picture_kind::deep: return {ids::deep, ids::dbod, read_deep_header, decode_deep};
         case picture_kind::tvpp: return {ids::tvpp, ids::dbod, read_deep_header, decode_deep};
         case picture_kind::rgfx: return {ids::rgfx, ids::rbod, read_rgfx_header, decode_rgfx};
+        case picture_kind::cdi_image: return {ids::imag, ids::idat, read_cdi_image_header, decode_cdi_image};
     }
     return {};
 }
