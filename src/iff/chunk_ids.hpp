@@ -48,12 +48,14 @@ constexpr fourcc dpel = make_fourcc("DPEL");
 constexpr fourcc dloc = make_fourcc("DLOC");
 constexpr fourcc tvdc = make_fourcc("TVDC");
 constexpr fourcc dbod = make_fourcc("DBOD");
+constexpr fourcc cmyk = make_fourcc("CMYK");
+constexpr fourcc beam = make_fourcc("BEAM");
 }  // namespace ids
 
 // The chunks a picture's index keeps: the ones some kind reads. Others are walked
 // over and forgotten, so that no file, however many chunks it holds, makes the
 // index larger than this table.
-constexpr std::array<fourcc, 14> indexed_chunk_ids = {
-    ids::bmhd, ids::cmap, ids::camg, ids::body, ids::abit, ids::pchg, ids::ctbl,
-    ids::sham, ids::rast, ids::dgbl, ids::dpel, ids::dloc, ids::tvdc, ids::dbod,
+constexpr std::array<fourcc, 16> indexed_chunk_ids = {
+    ids::bmhd, ids::cmap, ids::camg, ids::body, ids::abit, ids::pchg, ids::ctbl, ids::sham,
+    ids::rast, ids::dgbl, ids::dpel, ids::dloc, ids::tvdc, ids::dbod, ids::cmyk, ids::beam,
 };

@@ -8,6 +8,7 @@
 struct unpack_counts {
     std::size_t produced = 0;
     std::size_t consumed = 0;
+    bool cut = false;  // the row's last run or literal asked for more than the row held
 };
 
 struct unpack_result {
@@ -27,3 +28,17 @@ unpack_counts unpack_byterun1_into(std::span<const std::uint8_t> source, std::sp
 unpack_counts skip_byterun1(std::span<const std::uint8_t> source, std::size_t row_length);
 
 unpack_result unpack_byterun1(const std::uint8_t* source, std::size_t source_length, std::size_t requested_length);
+
+// ByteRun1 as one stream over many rows, for bodies whose writer let runs and
+// literals go on into the next row: what a row's end cuts is carried into the next.
+struct byterun1_stream {
+    std::span<const std::uint8_t> source;
+    std::size_t consumed = 0;
+    std::size_t literal_left = 0;  // bytes of a literal still to copy
+    std::size_t run_left = 0;      // bytes of a run still to write
+    std::uint8_t run_value = 0;
+};
+
+// The next `length` bytes of the stream into `row` (skipped when `row` is empty);
+// the bytes produced. Never reads outside the source.
+std::size_t next_stream_row(byterun1_stream& stream, std::span<std::uint8_t> row, std::size_t length);
