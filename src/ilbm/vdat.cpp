@@ -91,6 +91,22 @@ std::size_t next_vdat_inside(const chunk_ref& body, std::size_t at, std::uint64_
     return 0;
 }
 
+// The size of a VDAT whose data runs from `data` to the next VDAT at `next`. After
+// an odd number of command bytes one byte is not data: a zero before the words
+// (an even chunk, all of what it holds) or the pad after them (an odd chunk, one
+// byte less). Only a non-zero byte after the commands with a zero last byte says
+// the second; otherwise the chunk is all it holds, as it would be read whole.
+std::uint64_t held_size(const chunk_ref& body, std::size_t data, std::size_t next) {
+    const std::size_t held = next - data;
+    if (held < 2) {
+        return held;
+    }
+    const std::size_t commands_end = std::clamp<std::size_t>(read_be16(body.data + data), 2, held);
+    const bool odd_gap = (held - commands_end) % 2 != 0;
+    const bool pad_after_words = commands_end < held && body.data[data + commands_end] != 0 && body.data[next - 1] == 0;
+    return odd_gap && pad_after_words ? held - 1 : held;
+}
+
 }  // namespace
 
 bool unpack_vdat(std::span<const std::uint8_t> vdat, std::span<std::uint8_t> plane, std::size_t row_bytes,
@@ -146,7 +162,7 @@ bool decode_vdat_body(const chunk_index& index, const bitmap_header& header, pla
         // A damaged writer's VDAT may claim more than it holds and run over the next one.
         const std::size_t next = id == ids::vdat && plane + 1 < plane_count ? next_vdat_inside(body, p, size) : 0;
         if (next != 0) {
-            size = next - data;
+            size = held_size(body, data, next);
             if (!overrun_noted) {
                 note_warning(notes, "VDAT chunk of plane " + std::to_string(plane) +
                                         " claims more bytes than it holds: it ends where the next VDAT begins.");
