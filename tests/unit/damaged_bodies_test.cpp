@@ -105,6 +105,20 @@ std::vector<stream_case> stream_cases() {
     for (std::size_t i = 0; i < p.height * planes.size(); ++i) {
         fixture::append(every_row_clipped, bytes{static_cast<std::uint8_t>(257 - rb - 1), static_cast<std::uint8_t>(i)});
     }
+    // Few rows cut, but the rows run out of body before the last: bands of one value over several rows.
+    fixture::picture few_cuts = p;
+    few_cuts.height = 11;
+    few_cuts.values.clear();
+    for (std::uint32_t y = 0; y < few_cuts.height; ++y) {
+        for (std::uint32_t x = 0; x < few_cuts.width; ++x) {
+            few_cuts.values.push_back(y % 3 == 1 ? (x * 7 + y * 13 + x * x * y) % 8 : (x / 24 + y / 3) % 8);
+        }
+    }
+    const bytes few_cuts_stream = fixture::stream_body(
+        fixture::planes_from_values(few_cuts.width, few_cuts.height, few_cuts.plane_count, few_cuts.values), few_cuts.width,
+        few_cuts.height);
+    bytes truncated_clipped = one_clipped;
+    truncated_clipped.resize(one_clipped.size() - 20);
     bytes stream_cut = stream;
     stream_cut.resize(stream.size() - 5);
     bytes stream_with_tail = stream;
@@ -114,7 +128,9 @@ std::vector<stream_case> stream_cases() {
         {"StreamPackedBody", p, stream, false, true},
         {"StreamPackedBodyWithMaskRows", p, fixture::stream_body(with_mask, p.width, p.height), true, true},
         {"RowPackedBodyStaysRows", p, rows, false, false},
+        {"StreamPackedBodyWhoseRowsRunOut", few_cuts, few_cuts_stream, false, true},
         {"OneClippedRowStaysAsItWas", p, one_clipped, false, false},
+        {"OneClippedRowInACutBodyStaysAsItWas", p, truncated_clipped, false, false},
         {"EveryRowClippedButNoStreamFits", p, every_row_clipped, false, false},
         {"StreamCutShortIsReadByRows", p, stream_cut, false, false},
         {"StreamWithBytesAfterItIsReadByRows", p, stream_with_tail, false, false},
