@@ -32,13 +32,14 @@ note empty_rows_note(std::size_t y, std::size_t plane, const bitmap_header& head
 
 // Some writers pack a whole BODY as one ByteRun1 stream. Read a row at a time it
 // is noise, so it is read as a stream only where the row rule plainly fails and
-// the stream plainly fits. The rows fail when rows' ends cut codes short, on most
-// rows that gave bytes or so that the body ran out before the last row; the
-// stream fits when it fills every row of every plane exactly, its last code
-// included, and ends at the body's end.
+// the stream plainly fits: most rows that gave bytes had their last code cut by
+// the row's end, and the stream fills every row of every plane exactly, its last
+// code included, and ends at the body's end. A damaged row-packed body whose
+// rows lose their way for a while and run out can happen to fit as a stream
+// too: a few cut rows are not enough.
 bool packed_as_one_stream(std::span<const std::uint8_t> body, const bitmap_header& header, std::size_t rows_per_line,
-                          std::size_t rows_with_data, std::size_t cut_rows, bool ran_out) {
-    if (cut_rows == 0 || (cut_rows * 2 <= rows_with_data && !ran_out)) {
+                          std::size_t rows_with_data, std::size_t cut_rows) {
+    if (cut_rows * 2 <= rows_with_data) {
         return false;
     }
     const std::uint64_t total = std::uint64_t{header.row_bytes} * header.height * rows_per_line;
@@ -136,7 +137,7 @@ bool decode_body(const chunk_index& index, const bitmap_header& header, plane_bu
     }
     const std::span<const std::uint8_t> whole(body.data, body.size);
     if (header.compression == byterun1_compression &&
-        packed_as_one_stream(whole, header, rows_per_line, rows_with_data, cut_rows, empty.has_value())) {
+        packed_as_one_stream(whole, header, rows_per_line, rows_with_data, cut_rows)) {
         decode_stream(whole, header, slots, planes);
         note_warning(notes, "BODY runs its ByteRun1 codes on across row ends: read as one stream.");
         return true;

@@ -103,7 +103,7 @@ TEST(IlbmExtras, CmykBeamAndDpstConvert) {
     EXPECT_TRUE(png_shows(dir / "decode_png/odd_dpah.png", frame));
 }
 
-// A picture with bands, runs and stretches of noise, so that its stream runs on across rows.
+// Mostly noise, with a band of runs every fourth row: its stream runs on across almost every row end.
 fixture::picture noisy_bands() {
     fixture::picture p;
     p.width = 75;
@@ -112,7 +112,7 @@ fixture::picture noisy_bands() {
     p.palette = small_picture().palette;
     for (std::uint32_t y = 0; y < p.height; ++y) {
         for (std::uint32_t x = 0; x < p.width; ++x) {
-            p.values.push_back(y % 3 == 1 ? (x * 7 + y * 13 + x * x * y) % 8 : (x / 24 + y / 3) % 8);
+            p.values.push_back(y % 4 != 1 ? (((x + 1) * 2654435761U) ^ ((y + 7) * 40503U)) >> 13 & 7 : (x / 24 + y / 3) % 8);
         }
     }
     return p;

@@ -105,7 +105,8 @@ std::vector<stream_case> stream_cases() {
     for (std::size_t i = 0; i < p.height * planes.size(); ++i) {
         fixture::append(every_row_clipped, bytes{static_cast<std::uint8_t>(257 - rb - 1), static_cast<std::uint8_t>(i)});
     }
-    // Few rows cut, but the rows run out of body before the last: bands of one value over several rows.
+    // A stream whose codes mostly end with rows: the few cut rows leave the rows run out before the
+    // last, as a damaged row-packed body can, and the rows are read as before.
     fixture::picture few_cuts = p;
     few_cuts.height = 11;
     few_cuts.values.clear();
@@ -128,7 +129,7 @@ std::vector<stream_case> stream_cases() {
         {"StreamPackedBody", p, stream, false, true},
         {"StreamPackedBodyWithMaskRows", p, fixture::stream_body(with_mask, p.width, p.height), true, true},
         {"RowPackedBodyStaysRows", p, rows, false, false},
-        {"StreamPackedBodyWhoseRowsRunOut", few_cuts, few_cuts_stream, false, true},
+        {"StreamOfFewCutRowsIsReadByRows", few_cuts, few_cuts_stream, false, false},
         {"OneClippedRowStaysAsItWas", p, one_clipped, false, false},
         {"OneClippedRowInACutBodyStaysAsItWas", p, truncated_clipped, false, false},
         {"EveryRowClippedButNoStreamFits", p, every_row_clipped, false, false},
