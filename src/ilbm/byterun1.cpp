@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-unpack_counts unpack_byterun1_into(std::span<const std::uint8_t> source, std::span<std::uint8_t> row) {
+namespace {
+
+unpack_reach unpack_row(std::span<const std::uint8_t> source, std::span<std::uint8_t> row) {
     constexpr std::size_t block = 16;
     std::size_t in = 0;
     std::size_t out = 0;
@@ -51,10 +53,10 @@ unpack_counts unpack_byterun1_into(std::span<const std::uint8_t> source, std::sp
     if (written > out) {
         std::memset(row.data() + out, 0, written - out);
     }
-    return {out, in, wanted_end > row.size()};
+    return {wanted_end, in};
 }
 
-unpack_counts skip_byterun1(std::span<const std::uint8_t> source, std::size_t row_length) {
+unpack_reach skip_row(std::span<const std::uint8_t> source, std::size_t row_length) {
     std::size_t in = 0;
     std::size_t out = 0;
     std::size_t wanted_end = 0;
@@ -75,7 +77,27 @@ unpack_counts skip_byterun1(std::span<const std::uint8_t> source, std::size_t ro
             out += std::min(std::size_t(1 - control), row_length - out);
         }
     }
-    return {out, in, wanted_end > row_length};
+    return {wanted_end, in};
+}
+
+}  // namespace
+
+unpack_counts unpack_byterun1_into(std::span<const std::uint8_t> source, std::span<std::uint8_t> row) {
+    const unpack_reach r = unpack_row(source, row);
+    return {std::min(r.reach, row.size()), r.consumed};
+}
+
+unpack_reach unpack_byterun1_reach(std::span<const std::uint8_t> source, std::span<std::uint8_t> row) {
+    return unpack_row(source, row);
+}
+
+unpack_counts skip_byterun1(std::span<const std::uint8_t> source, std::size_t row_length) {
+    const unpack_reach r = skip_row(source, row_length);
+    return {std::min(r.reach, row_length), r.consumed};
+}
+
+unpack_reach skip_byterun1_reach(std::span<const std::uint8_t> source, std::size_t row_length) {
+    return skip_row(source, row_length);
 }
 
 std::size_t next_stream_row(byterun1_stream& stream, std::span<std::uint8_t> row, std::size_t length) {

@@ -8,7 +8,14 @@
 struct unpack_counts {
     std::size_t produced = 0;
     std::size_t consumed = 0;
-    bool cut = false;  // the row's last run or literal asked for more than the row held
+};
+
+// Where the row's last run or literal would have ended, and the bytes read. The
+// row holds min(reach, its length) bytes; a reach past its length means the row's
+// end cut that code short. Two words, as unpack_counts, to come back in registers.
+struct unpack_reach {
+    std::size_t reach = 0;
+    std::size_t consumed = 0;
 };
 
 struct unpack_result {
@@ -22,10 +29,12 @@ struct unpack_result {
 // back with zeros, not with what was there). Never reads outside `source`,
 // never writes outside `row`.
 unpack_counts unpack_byterun1_into(std::span<const std::uint8_t> source, std::span<std::uint8_t> row);
+unpack_reach unpack_byterun1_reach(std::span<const std::uint8_t> source, std::span<std::uint8_t> row);
 
 // The counts unpack_byterun1_into gives for a row of `row_length`, without the
 // row: for the planes and mask rows a picture drops.
 unpack_counts skip_byterun1(std::span<const std::uint8_t> source, std::size_t row_length);
+unpack_reach skip_byterun1_reach(std::span<const std::uint8_t> source, std::size_t row_length);
 
 unpack_result unpack_byterun1(const std::uint8_t* source, std::size_t source_length, std::size_t requested_length);
 

@@ -12,13 +12,13 @@
 namespace {
 
 // An uncompressed row takes what is left of the body, at most a whole row.
-unpack_counts copy_raw_row(std::span<const std::uint8_t> rest, std::span<std::uint8_t> row) {
+unpack_reach copy_raw_row(std::span<const std::uint8_t> rest, std::span<std::uint8_t> row) {
     const std::size_t count = std::min(rest.size(), row.size());
     std::copy_n(rest.begin(), count, row.begin());
     return {count, count};
 }
 
-unpack_counts skip_raw_row(std::span<const std::uint8_t> rest, std::size_t row_length) {
+unpack_reach skip_raw_row(std::span<const std::uint8_t> rest, std::size_t row_length) {
     const std::size_t count = std::min(rest.size(), row_length);
     return {count, count};
 }
@@ -46,8 +46,8 @@ bool packed_as_one_stream(std::span<const std::uint8_t> body, const bitmap_heade
     if (total > SIZE_MAX) {
         return false;
     }
-    const unpack_counts stream = skip_byterun1(body, static_cast<std::size_t>(total));
-    return stream.produced == total && !stream.cut && stream.consumed == body.size();
+    const unpack_reach stream = skip_byterun1_reach(body, static_cast<std::size_t>(total));
+    return stream.reach == total && stream.consumed == body.size();
 }
 
 void decode_stream(std::span<const std::uint8_t> body, const bitmap_header& header, const std::vector<std::size_t>& slots,
@@ -117,21 +117,21 @@ bool decode_body(const chunk_index& index, const bitmap_header& header, plane_bu
     std::size_t cut_rows = 0;
     for (std::size_t y = 0; y < header.height && !empty; ++y) {
         for (std::size_t plane = 0; plane < rows_per_line; ++plane) {
-            unpack_counts counts;
+            unpack_reach counts;
             if (slots[plane] < planes.size()) {
                 const std::span<std::uint8_t> row =
                     std::span(planes[slots[plane]]).subspan(y * header.row_bytes, header.row_bytes);
-                counts = header.compression == uncompressed ? copy_raw_row(rest, row) : unpack_byterun1_into(rest, row);
+                counts = header.compression == uncompressed ? copy_raw_row(rest, row) : unpack_byterun1_reach(rest, row);
             } else {
                 counts = header.compression == uncompressed ? skip_raw_row(rest, header.row_bytes)
-                                                            : skip_byterun1(rest, header.row_bytes);
+                                                            : skip_byterun1_reach(rest, header.row_bytes);
             }
-            if (counts.produced == 0) {
+            if (counts.reach == 0) {
                 empty = empty_rows_note(y, plane, header, rows_per_line);
                 break;
             }
             ++rows_with_data;
-            cut_rows += counts.cut ? 1 : 0;
+            cut_rows += counts.reach > header.row_bytes ? 1 : 0;
             rest = rest.subspan(counts.consumed);
         }
     }

@@ -248,7 +248,7 @@ TEST(byterun1, BytesWrittenAheadOfAShortRowAreTakenBack) {
     EXPECT_EQ(second.bytes, expected);
 }
 
-// Whether a row's end cut its last code, as decoding and skipping both tell it.
+// Whether a row's end cut its last code, as decoding and skipping both tell it by their reach.
 TEST(byterun1, CutTellsWhetherTheRowEndedInsideACode) {
     const struct {
         const char* name;
@@ -266,8 +266,16 @@ TEST(byterun1, CutTellsWhetherTheRowEndedInsideACode) {
     };
     for (const auto& c : cases) {
         bytes row(c.length, 0);
-        EXPECT_EQ(unpack_byterun1_into(c.source, row).cut, c.cut) << c.name;
-        EXPECT_EQ(skip_byterun1(c.source, c.length).cut, c.cut) << c.name;
+        const unpack_reach decoded = unpack_byterun1_reach(c.source, row);
+        const unpack_reach skipped = skip_byterun1_reach(c.source, c.length);
+        EXPECT_EQ(decoded.reach > c.length, c.cut) << c.name;
+        EXPECT_EQ(skipped.reach > c.length, c.cut) << c.name;
+        // Within the row, the reach is what the row holds.
+        bytes again(c.length, 0);
+        const unpack_counts counts = unpack_byterun1_into(c.source, again);
+        EXPECT_EQ(std::min(decoded.reach, c.length), counts.produced) << c.name;
+        EXPECT_EQ(decoded.consumed, counts.consumed) << c.name;
+        EXPECT_EQ(skipped.consumed, counts.consumed) << c.name;
     }
 }
 
