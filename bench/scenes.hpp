@@ -14,6 +14,7 @@
 #include "support/ilbm_builder.hpp"
 #include "support/kinds_builder.hpp"
 #include "support/line_palette_builder.hpp"
+#include "support/rgfx_builder.hpp"
 
 namespace scenes {
 
@@ -327,6 +328,21 @@ inline fixture::bytes run_length_file(int width, int height, std::uint64_t seed,
     return fixture::rgbn_file(p.width, p.height, fixture::runs_of(p.values, eight_bit), eight_bit);
 }
 
+// RGB 24 as SView5 saves it: one zlib stream of the whole picture.
+inline fixture::bytes rgfx_zlib_file(int width, int height, std::uint64_t seed) {
+    const fixture::picture p = true_colour(width, height, seed);
+    fixture::rgfx_picture r;
+    r.width = p.width;
+    r.height = p.height;
+    r.compression = 2;
+    r.pixels.reserve(p.values.size() * 3);
+    for (const std::uint32_t v : p.values) {
+        r.pixels.insert(r.pixels.end(), {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8),
+                                         static_cast<std::uint8_t>(v >> 16)});
+    }
+    return fixture::rgfx_file(r);
+}
+
 // A 16-colour scene whose palette a PCHG changes on every other line, as a
 // copper gradient does: each register lit brighter down the picture.
 inline fixture::bytes line_palette_file(int width, int height, std::uint64_t seed) {
@@ -425,7 +441,7 @@ inline const std::vector<std::string>& standard_names() {
     static const std::vector<std::string> names = {
         "320x200x5",   "640x512ham6",  "1920x1080x8",  "4096x4096x24", "640x480pbm",  "320x256acbm", "320x200vdat",
         "640x480rgb8", "640x480rgbn",  "1024x768deep", "1024x768tvdc", "1024x768x32", "1024x768x48", "640x512anim",
-        "704x440pchg", "4096x4096ham8pchg",
+        "704x440pchg", "4096x4096ham8pchg", "1024x768rgfxz",
     };
     return names;
 }
@@ -453,6 +469,7 @@ inline std::optional<fixture::bytes> standard_file(const std::string& name) {
     if (name == "640x512anim") return fixture::anim_file(indexed(640, 512, 5, 14));
     if (name == "704x440pchg") return line_palette_file(704, 440, 15);
     if (name == "4096x4096ham8pchg") return sliced_ham8_file(4096, 4096, 16);
+    if (name == "1024x768rgfxz") return rgfx_zlib_file(1024, 768, 17);
     return std::nullopt;
 }
 

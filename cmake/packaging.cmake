@@ -1,6 +1,8 @@
-# Install rules and the Debian package.
-#   cmake --install build --prefix DIR   DIR/bin/vexlora, the manual page, the README
-#   scripts/package.sh                   the .deb, from cpack -G DEB
+# Install rules and the Debian packages.
+#   cmake --install build --prefix DIR   DIR/bin/vexlora, the manual pages, the README, and the
+#                                        desktop's parts: the thumbnailer, its .thumbnailer entry,
+#                                        the MIME types (and the gdk-pixbuf loader, COMPONENT desktop)
+#   scripts/package.sh                   vexlora and vexlora-desktop .debs, from cpack -G DEB
 # The Windows build ships as the zip that scripts/windows.sh writes instead.
 if(WIN32)
   return()
@@ -11,6 +13,13 @@ include(GNUInstallDirs)
 install(TARGETS vexlora RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
 install(FILES ${PROJECT_SOURCE_DIR}/man/vexlora.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
+install(TARGETS vexlora-thumbnailer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT desktop)
+install(FILES ${PROJECT_SOURCE_DIR}/desktop/vexlora.thumbnailer DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers
+        COMPONENT desktop)
+install(FILES ${PROJECT_SOURCE_DIR}/desktop/vexlora.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+        COMPONENT desktop)
+install(FILES ${PROJECT_SOURCE_DIR}/man/vexlora-thumbnailer.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT desktop_manual)
 
 # The package's own files: Debian wants the manual page and the changelog compressed with
 # gzip -9n (no name or time stamp, so the bytes depend on the content only) and a copyright file.
@@ -31,16 +40,23 @@ install(FILES ${vexlora_debian_build}/vexlora.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES ${vexlora_debian_build}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+# vexlora-desktop's: every package has its own copyright and changelog in its doc folder.
+vexlora_gzip(man/vexlora-thumbnailer.1 vexlora-thumbnailer.1.gz)
+add_custom_target(vexlora_desktop_debian_files ALL DEPENDS ${vexlora_debian_build}/vexlora-thumbnailer.1.gz)
+install(FILES ${vexlora_debian_build}/vexlora-thumbnailer.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT desktop_debian EXCLUDE_FROM_ALL)
+install(FILES ${vexlora_debian_build}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vexlora-desktop COMPONENT desktop_debian EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vexlora)
 set(CPACK_PACKAGE_VENDOR "The VEXLORA authors")
 set(CPACK_PACKAGE_CONTACT "The VEXLORA authors <authors@vexlora.example>")
 set(CPACK_PACKAGE_HOMEPAGE_URL https://vexlora.example)
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert Amiga IFF pictures (ILBM and its family) to PNG")
 # Lines are shown as written: Debian's tools do not wrap them. CPack strips the leading space of
 # the last line, so that one must not be indented.
 string(STRIP [[
+convert Amiga IFF pictures (ILBM and its family) to PNG
 vexlora converts the pictures of a folder, or the files named on its
 command line, from the Interchange File Format of the Amiga to 8-bit RGB
 PNG, on every CPU of the machine. It reads:
@@ -51,14 +67,36 @@ PNG, on every CPU of the machine. It reads:
  - RGBN and RGB8 (Impulse), DEEP and TVPP (TVPaint);
  - per-line palettes: PCHG, SHAM, CTBL and the Atari ST's RAST.
 The manual page vexlora(1) tells the details.
-]] CPACK_PACKAGE_DESCRIPTION)
+]] CPACK_DEBIAN_CLI_DESCRIPTION)
+string(STRIP [[
+thumbnails and MIME types of Amiga IFF pictures for the desktop
+The desktop's side of vexlora, for file managers such as GNOME Files:
+ - vexlora-thumbnailer, a freedesktop.org thumbnailer that shows every IFF
+   picture vexlora reads at its pixel aspect, averaged down to the size
+   asked for;
+ - MIME types for the IFF pictures that shared-mime-info does not name:
+   ACBM, RGB8, RGBN, DEEP, TVPP, RGFX, CD-i IMAG, Maya IFF, and the magic
+   of ANIM animations.
+The manual page vexlora-thumbnailer(1) tells the details.
+]] CPACK_DEBIAN_DESKTOP_DESCRIPTION)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-# The program and the package's files, one package; the uncompressed manual page stays out.
-set(CPACK_INSTALL_CMAKE_PROJECTS
-    "${PROJECT_BINARY_DIR};vexlora;program;/"
-    "${PROJECT_BINARY_DIR};vexlora;debian;/")
+
+# Two packages of one build. The command line's stays free of GTK: everything installed with
+# COMPONENT desktop (the thumbnailer, the MIME types, the gdk-pixbuf loader) goes to
+# vexlora-desktop, which needs nothing of vexlora. The uncompressed manual pages stay out.
+# Debian's shared-mime-info and libgdk-pixbuf-2.0-0 watch /usr/share/mime/packages and the
+# loader folders with file triggers, so installing the files is enough: no maintainer scripts.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ONE_PER_GROUP)
+set(CPACK_COMPONENTS_ALL program debian desktop desktop_debian)
+set(CPACK_COMPONENT_PROGRAM_GROUP cli)
+set(CPACK_COMPONENT_DEBIAN_GROUP cli)
+set(CPACK_COMPONENT_DESKTOP_GROUP desktop)
+set(CPACK_COMPONENT_DESKTOP_DEBIAN_GROUP desktop)
+set(CPACK_DEBIAN_CLI_PACKAGE_NAME vexlora)
+set(CPACK_DEBIAN_DESKTOP_PACKAGE_NAME vexlora-desktop)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)

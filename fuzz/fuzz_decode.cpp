@@ -1,6 +1,8 @@
 // libFuzzer target: arbitrary bytes through the picture library's public entry
-// points (as the thumbnailer and the loader call them), then through the
-// converter's in-memory path up to the encoded PNG, at both scales.
+// points (as the thumbnailer and the loader call them), through the thumbnailer's
+// scaling, then through the converter's in-memory path up to the encoded PNG, at
+// both scales.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include "convert/prepare_picture.hpp"
 #include "library/picture_library.hpp"
 #include "png_output/png_output.hpp"
+#include "thumbnailer/make_thumbnail.hpp"
 
 namespace {
 
@@ -66,6 +69,24 @@ void decode_through_library(std::span<const std::uint8_t> file) {
     }
 }
 
+// A size the picture's sides rarely divide, and the smallest, where every pixel meets in one.
+void thumbnail_in_memory(std::span<const std::uint8_t> file) {
+    for (const std::uint32_t longest : {1U, 37U}) {
+        const thumbnail_result thumbnail = make_thumbnail(file, longest, budget_bytes);
+        if (!thumbnail.picture) {
+            if (thumbnail.error.empty()) {
+                std::abort();
+            }
+            return;
+        }
+        const rgb_image& picture = *thumbnail.picture;
+        check_pixels(picture);
+        if (picture.width == 0 || picture.height == 0 || std::max(picture.width, picture.height) > longest) {
+            std::abort();
+        }
+    }
+}
+
 void convert_in_memory(std::span<const std::uint8_t> file, int scale, memory_budget& budget) {
     console_log log;
     try {
@@ -94,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     budget.total = budget_bytes;
     const std::span<const std::uint8_t> file(data, size);
     decode_through_library(file);
+    thumbnail_in_memory(file);
     convert_in_memory(file, 1, budget);
     convert_in_memory(file, 2, budget);
     return 0;

@@ -8,10 +8,13 @@
 #include <random>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
+#include "support/alpha_builder.hpp"
 #include "support/kinds_builder.hpp"
 #include "support/line_palette_builder.hpp"
+#include "support/rgfx_builder.hpp"
 
 namespace {
 
@@ -183,6 +186,55 @@ void add_kind_seeds(const Add& add) {
     fixture::picture ham7 = ham(8);
     ham7.plane_count = 7;
     add("ham_7_planes.iff", fixture::ilbm_file(ham7));
+}
+
+// FORM RGFX: every pixel type, several as zlib streams, and the bodies and headers it refuses or cuts.
+template <typename Add>
+void add_rgfx_seeds(const Add& add) {
+    namespace type = fixture::rgfx_type;
+    const std::vector<std::pair<std::string, std::uint32_t>> types = {
+        {"chunky", type::chunky},
+        {"rgb24", type::rgb24},
+        {"argb32", type::argb32 | type::alpha_valid},
+        {"rgb15", type::rgb15},
+        {"argb16", type::argb16 | type::alpha_valid | type::alpha_inverted},
+        {"rgb48", type::rgb48},
+        {"argb64", type::argb64 | type::alpha_valid},
+        {"rgb96", type::rgb96},
+        {"argb128", type::argb128 | type::alpha_valid},
+    };
+    const auto picture = [](std::uint32_t bitmap_type, std::uint32_t compression) {
+        fixture::rgfx_picture p;
+        p.width = 7;
+        p.height = 3;
+        p.bitmap_type = bitmap_type;
+        p.compression = compression;
+        const std::size_t size = std::size_t{p.width} * p.height * fixture::rgfx_pixel_bytes(bitmap_type);
+        for (std::size_t i = 0; i < size; ++i) {
+            // Floats of 0 to 1 and a few out of range; bands in the rest.
+            p.pixels.push_back(static_cast<std::uint8_t>(i % 4 == 0 ? 0x3F : i * 29 / 7));
+        }
+        if (bitmap_type == type::chunky) {
+            p.palette = ramp_palette(256);
+        }
+        return p;
+    };
+    for (const auto& [name, bitmap_type] : types) {
+        add("rgfx_" + name + ".iff", fixture::rgfx_file(picture(bitmap_type, 0)));
+    }
+    for (const std::string name : {"chunky", "rgb24", "argb64", "argb128"}) {
+        const auto found = std::find_if(types.begin(), types.end(), [&](const auto& t) { return t.first == name; });
+        add("rgfx_" + name + "_zlib.iff", fixture::rgfx_file(picture(found->second, 2)));
+    }
+    const bytes zlib = fixture::rgfx_file(picture(type::rgb48, 2));
+    add("rgfx_zlib_cut.iff", cut(zlib, zlib.size() - 20));
+    fixture::rgfx_picture long_stream = picture(type::argb32, 2);
+    long_stream.pixels.resize(long_stream.pixels.size() * 2, 0x11);
+    add("rgfx_zlib_too_long.iff", fixture::rgfx_file(long_stream));
+    const bytes plain = fixture::rgfx_file(picture(type::rgb96, 0));
+    add("rgfx_plain_cut.iff", cut(plain, plain.size() - 30));
+    add("rgfx_xpk.iff", fixture::rgfx_file(picture(type::rgb24, 1)));
+    add("rgfx_planar.iff", fixture::rgfx_file(picture(type::planar, 0)));
 }
 
 // Per-line palettes: PCHG in both compressions and both change sizes, SHAM, CTBL, RAST.
@@ -368,6 +420,10 @@ std::vector<seed> all_seeds() {
     bytes long_form = fixture::ilbm_file(small);
     long_form[4] = 0x7F;  // a FORM length far past the end of the file
     add("form_length_too_long.iff", long_form);
+    add_rgfx_seeds(add);
+    // Alpha the gdk-pixbuf loader asks for: kinds the seeds above give none of.
+    add("pbm_transparent_colour.lbm", fixture::transparent_pbm(fixture::alpha_indexed(8)));
+    add("deep_alpha_after_colours.deep", fixture::deep_alpha(4, 8, 5).file);
     add_extra_seeds(add);
     return seeds;
 }

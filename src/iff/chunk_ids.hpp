@@ -31,6 +31,7 @@ constexpr fourcc rgb8 = make_fourcc("RGB8");
 constexpr fourcc rgbn = make_fourcc("RGBN");
 constexpr fourcc deep = make_fourcc("DEEP");
 constexpr fourcc tvpp = make_fourcc("TVPP");
+constexpr fourcc rgfx = make_fourcc("RGFX");
 
 // Chunks.
 constexpr fourcc bmhd = make_fourcc("BMHD");
@@ -48,6 +49,9 @@ constexpr fourcc dpel = make_fourcc("DPEL");
 constexpr fourcc dloc = make_fourcc("DLOC");
 constexpr fourcc tvdc = make_fourcc("TVDC");
 constexpr fourcc dbod = make_fourcc("DBOD");
+constexpr fourcc rghd = make_fourcc("RGHD");
+constexpr fourcc rcol = make_fourcc("RCOL");
+constexpr fourcc rbod = make_fourcc("RBOD");
 constexpr fourcc cmyk = make_fourcc("CMYK");
 constexpr fourcc beam = make_fourcc("BEAM");
 }  // namespace ids
@@ -55,7 +59,11 @@ constexpr fourcc beam = make_fourcc("BEAM");
 // The chunks a picture's index keeps: the ones some kind reads. Others are walked
 // over and forgotten, so that no file, however many chunks it holds, makes the
 // index larger than this table.
-constexpr std::array<fourcc, 16> indexed_chunk_ids = {
-    ids::bmhd, ids::cmap, ids::camg, ids::body, ids::abit, ids::pchg, ids::ctbl, ids::sham,
-    ids::rast, ids::dgbl, ids::dpel, ids::dloc, ids::tvdc, ids::dbod, ids::cmyk, ids::beam,
+constexpr std::array<fourcc, 19> indexed_chunk_ids = {
+    ids::bmhd, ids::cmap, ids::camg, ids::body, ids::abit, ids::pchg, ids::ctbl, ids::sham, ids::rast, ids::dgbl,
+    ids::dpel, ids::dloc, ids::tvdc, ids::dbod, ids::rghd, ids::rcol, ids::rbod, ids::cmyk, ids::beam,
 };
+
+// Image chunks kept, cut at the end of what holds them, when they claim more: their kind
+// decodes the part that is there. Any other chunk that claims too much ends the walk unread.
+constexpr std::array<fourcc, 1> cut_chunk_ids = {ids::rbod};

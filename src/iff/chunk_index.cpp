@@ -58,6 +58,9 @@ chunk_index build_chunk_index(std::span<const std::uint8_t> file, std::size_t st
         const std::uint32_t length = read_be32(file.data() + p + 4);
         p += 8;
         if (length > size - p) {
+            if (std::find(cut_chunk_ids.begin(), cut_chunk_ids.end(), id) != cut_chunk_ids.end()) {
+                index.set(id, chunk_ref{file.data() + p, static_cast<std::uint32_t>(size - p)});
+            }
             break;
         }
         index.set(id, chunk_ref{file.data() + p, length});

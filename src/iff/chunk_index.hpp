@@ -33,7 +33,8 @@ std::uint32_t read_be32(const std::uint8_t* bytes);
 std::uint16_t read_be16(const std::uint8_t* bytes);
 
 // From `start` to the end of the file, whatever the enclosing group's length says;
-// a chunk that claims more than the file holds ends the walk.
+// a chunk that claims more than the file holds ends the walk (one of cut_chunk_ids is
+// kept first, cut at the end).
 chunk_index build_chunk_index(std::span<const std::uint8_t> file, std::size_t start);
 
 // Notes a missing chunk (a minor warning) and returns the empty chunk_ref.

@@ -2,6 +2,7 @@
 
 #include "ilbm/display_mode.hpp"
 #include "ilbm/palette.hpp"
+#include "ilbm/plane_alpha.hpp"
 #include "ilbm/pixels.hpp"
 
 std::uint64_t bitplane_working_bytes(const chunk_index& index, const bitmap_header& bitmap) {
@@ -30,9 +31,9 @@ std::optional<line_palettes> picture_line_palettes(const picture_form& form, con
 }
 
 std::optional<rgb_image> bitplane_picture(const picture_form& form, const bitmap_header& bitmap, plane_filler fill,
-                                          note_list& notes) {
+                                          bool with_alpha, note_list& notes) {
     const chunk_index& index = form.chunks;
-    plane_buffers planes = create_plane_buffers(bitmap);
+    plane_buffers planes = create_plane_buffers(bitmap, with_alpha);
     const display_mode mode = read_display_mode(index, bitmap);
 
     palette colours;
@@ -58,6 +59,9 @@ std::optional<rgb_image> bitplane_picture(const picture_form& form, const bitmap
                       planes_to_rgb(planes, bitmap, colours, mode, lines ? &*lines : nullptr)};
     if (lines) {
         note_line_palette_damage(*lines, notes);
+    }
+    if (with_alpha) {
+        picture.alpha = planes_to_alpha(planes, bitmap);
     }
     return picture;
 }

@@ -254,7 +254,8 @@ rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& heade
     rgb_pixels pixels(width * header.height * 3);
 
     std::array<const std::uint8_t*, 24> rows{};
-    const std::size_t used_planes = std::min(planes.size(), rows.size());
+    // Alpha planes kept after the colour planes are no colour.
+    const std::size_t used_planes = std::min({planes.size(), rows.size(), stored_plane_count(header)});
     const bool true_colour = is_true_colour(header) && used_planes == 24;
     const bool ham = mode == display_mode::ham6 || mode == display_mode::ham8;
     const std::size_t index_planes = std::min<std::size_t>(used_planes, 8);

@@ -77,24 +77,44 @@ std::size_t body_plane_count(const bitmap_header& header) {
     return std::size_t{header.plane_count} + (header.masking == mask_plane ? 1 : 0);
 }
 
+namespace {
+
+bool has_alpha_channel(const bitmap_header& header) {
+    return header.plane_count == 32 || header.plane_count == 64;
+}
+
+}  // namespace
+
+std::size_t alpha_plane_count(const bitmap_header& header) {
+    if (has_alpha_channel(header)) {
+        return 8;
+    }
+    return header.masking == mask_plane ? 1 : 0;
+}
+
 std::size_t plane_slot(const bitmap_header& header, std::size_t plane) {
     if (plane >= header.plane_count) {
-        return no_slot;  // the mask
+        // An alpha channel wins over a mask plane.
+        return alpha_plane_count(header) == 1 ? stored_plane_count(header) : no_slot;
     }
     if (header.plane_count == 48 || header.plane_count == 64) {
         const std::size_t channel = plane / 16;
         const std::size_t bit = plane % 16;
-        return channel < 3 && bit < 8 ? 8 * channel + bit : no_slot;
+        return bit < 8 && channel < header.plane_count / 16 ? 8 * channel + bit : no_slot;
+    }
+    if (header.plane_count == 32) {
+        return plane;
     }
     return plane < stored_plane_count(header) ? plane : no_slot;
 }
 
-plane_buffers create_plane_buffers(const bitmap_header& header) {
+plane_buffers create_plane_buffers(const bitmap_header& header, bool with_alpha) {
     const std::size_t plane_size = header.row_bytes * header.height;
+    const std::size_t count = stored_plane_count(header) + (with_alpha ? alpha_plane_count(header) : 0);
     // Each made zero in place: copying a zeroed prototype reads as much again.
     plane_buffers planes;
-    planes.reserve(stored_plane_count(header));
-    for (std::size_t i = 0; i < stored_plane_count(header); ++i) {
+    planes.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
         planes.emplace_back(plane_size);
     }
     return planes;

@@ -22,11 +22,16 @@ std::size_t body_plane_count(const bitmap_header& header);
 
 constexpr std::size_t no_slot = static_cast<std::size_t>(-1);
 
+// The planes alpha is read from, kept after the stored ones when decoding gives
+// alpha: 8 for the fourth channel of 32 or 64 planes, else 1 for a mask plane.
+std::size_t alpha_plane_count(const bitmap_header& header);
+
 // Where body plane `plane` is kept, or no_slot. 32 planes are RGBA, and 48 or 64
-// planes hold 16-bit channels whose first 8 planes carry the high byte.
+// planes hold 16-bit channels whose first 8 planes carry the high byte. Alpha
+// planes have slots past the stored ones, so buffers made without them drop them.
 std::size_t plane_slot(const bitmap_header& header, std::size_t plane);
 
-plane_buffers create_plane_buffers(const bitmap_header& header);
+plane_buffers create_plane_buffers(const bitmap_header& header, bool with_alpha = false);
 
 // From the first row and plane that decodes to nothing, every later one does too
 // (the body is spent, or rows have no bytes): they are one empty_rows note.

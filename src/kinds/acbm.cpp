@@ -12,8 +12,8 @@ bool read_abit_planes(const chunk_index& index, const bitmap_header& header, pla
         return false;
     }
     const std::uint64_t plane_size = std::uint64_t{header.row_bytes} * header.height;
-    // A mask plane may follow the colour planes; it is not needed.
-    for (std::size_t plane = 0; plane < header.plane_count; ++plane) {
+    // A mask plane may follow the colour planes: it is read only for alpha, and a short one is no warning.
+    for (std::size_t plane = 0; plane < body_plane_count(header); ++plane) {
         const std::uint64_t start = plane * plane_size;
         const std::uint64_t available = start < abit.size ? std::min(plane_size, abit.size - start) : 0;
         const std::size_t slot = plane_slot(header, plane);
@@ -21,7 +21,9 @@ bool read_abit_planes(const chunk_index& index, const bitmap_header& header, pla
             std::copy_n(abit.data + start, static_cast<std::size_t>(available), planes[slot].begin());
         }
         if (available < plane_size) {
-            note_ends_early(ids::abit, plane, header.plane_count, "planes", notes);
+            if (plane < header.plane_count) {
+                note_ends_early(ids::abit, plane, header.plane_count, "planes", notes);
+            }
             break;
         }
     }
@@ -38,6 +40,6 @@ std::optional<picture_header> read_acbm_header(const picture_form& form, note_li
 }
 
 std::optional<rgb_image> decode_acbm(const picture_form& form, const picture_header& header,
-                                     const decode_options& /*options*/, note_list& notes) {
-    return bitplane_picture(form, header.bitmap, read_abit_planes, notes);
+                                     const decode_options& options, note_list& notes) {
+    return bitplane_picture(form, header.bitmap, read_abit_planes, options.alpha && header.has_alpha, notes);
 }

@@ -24,6 +24,9 @@ constexpr std::uint16_t tvdc_deltas = 5;
 constexpr std::uint16_t element_red = 1;
 constexpr std::uint16_t element_green = 2;
 constexpr std::uint16_t element_blue = 3;
+constexpr std::uint16_t element_alpha = 4;
+// Video Toaster brushes mark their alpha so; its colours are kept as stored.
+constexpr std::uint16_t element_toaster_alpha = 17;
 
 void fail(std::string text, note_list& notes, note_code code = note_code::general) {
     note_error(notes, std::move(text), code);
@@ -41,6 +44,7 @@ std::optional<deep_layout> read_elements(const chunk_ref& dpel, note_list& notes
     bool red = false;
     bool green = false;
     bool blue = false;
+    bool alpha = false;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint16_t type = read_be16(dpel.data + 4 + 4 * i);
         const std::uint16_t bits = read_be16(dpel.data + 6 + 4 * i);
@@ -61,6 +65,8 @@ std::optional<deep_layout> read_elements(const chunk_ref& dpel, note_list& notes
             take(green, layout.green_at);
         } else if (type == element_blue) {
             take(blue, layout.blue_at);
+        } else if (type == element_alpha || type == element_toaster_alpha) {
+            take(alpha, layout.alpha_at);
         }
         layout.pixel_bytes += bits / 8;
         layout.wide_elements = layout.wide_elements || bits == 16;
@@ -69,6 +75,7 @@ std::optional<deep_layout> read_elements(const chunk_ref& dpel, note_list& notes
         fail("DEEP pixels have no red, green and blue elements.", notes, note_code::unsupported);
         return std::nullopt;
     }
+    layout.has_alpha = alpha;
     return layout;
 }
 
@@ -412,22 +419,55 @@ std::optional<picture_header> read_deep_header(const picture_form& form, note_li
                                ? effect_count * sizeof(byte_effect) + 4 * (std::uint64_t{header.width} + line_slack)
                                : layout->pixel_bytes;
     header.deep = *layout;
+    header.has_alpha = layout->has_alpha;
+    // A second pass reads the alpha element through a row of its own.
+    header.alpha_working_bytes = header.working_bytes + 3 * std::uint64_t{header.width};
     return header;
 }
 
+namespace {
+
+bool read_delta_table(const chunk_index& index, row_source& source, note_list& notes) {
+    const chunk_ref table = find_chunk(index, ids::tvdc, notes);
+    if (table.size < 32) {
+        fail("TVDC chunk missing.", notes);
+        return false;
+    }
+    for (std::size_t i = 0; i < source.deltas.size(); ++i) {
+        source.deltas[i] = static_cast<std::int16_t>(read_be16(table.data + 2 * i));
+    }
+    return true;
+}
+
+// The body read again with the alpha element in red's place; rows the body does not reach stay opaque.
+byte_buffer deep_alpha(const row_source& colours, std::size_t height) {
+    deep_layout alpha_layout = colours.layout;
+    alpha_layout.red_at = alpha_layout.green_at = alpha_layout.blue_at = alpha_layout.alpha_at;
+    row_source source{colours.body, alpha_layout, colours.width, colours.deltas};
+    const std::size_t width = colours.width;
+    byte_buffer alpha(width * height, 255);
+    std::vector<std::uint8_t> row(3 * width);
+    for (std::size_t y = 0; y < height; ++y) {
+        std::fill(row.begin(), row.end(), 255);
+        const bool complete = source.fill(row.data());
+        for (std::size_t x = 0; x < width; ++x) {
+            alpha[y * width + x] = row[3 * x];
+        }
+        if (!complete) {
+            break;
+        }
+    }
+    return alpha;
+}
+
+}  // namespace
+
 std::optional<rgb_image> decode_deep(const picture_form& form, const picture_header& header,
-                                     const decode_options& /*options*/, note_list& notes) {
+                                     const decode_options& options, note_list& notes) {
     const deep_layout& layout = header.deep;
     row_source source{{}, layout, header.width};
-    if (layout.compression == tvdc_deltas) {
-        const chunk_ref table = find_chunk(form.chunks, ids::tvdc, notes);
-        if (table.size < 32) {
-            fail("TVDC chunk missing.", notes);
-            return std::nullopt;
-        }
-        for (std::size_t i = 0; i < source.deltas.size(); ++i) {
-            source.deltas[i] = static_cast<std::int16_t>(read_be16(table.data + 2 * i));
-        }
+    if (layout.compression == tvdc_deltas && !read_delta_table(form.chunks, source, notes)) {
+        return std::nullopt;
     }
     const chunk_ref body = find_image_chunk(form.chunks, ids::dbod, notes);
     if (body.size == 0) {
@@ -442,6 +482,9 @@ std::optional<rgb_image> decode_deep(const picture_form& form, const picture_hea
             note_ends_early(ids::dbod, y, header.height, "rows", notes);
             break;
         }
+    }
+    if (options.alpha && header.has_alpha) {
+        picture.alpha = deep_alpha(source, header.height);
     }
     return picture;
 }

@@ -1,6 +1,7 @@
 #include "kinds/ilbm.hpp"
 
 #include "ilbm/bitplane_picture.hpp"
+#include "ilbm/plane_alpha.hpp"
 #include "ilbm/plane_buffers.hpp"
 #include "ilbm/vdat.hpp"
 
@@ -12,6 +13,8 @@ picture_header bitplane_header(const chunk_index& index, const bitmap_header& bi
     header.x_aspect = bitmap.x_aspect;
     header.y_aspect = bitmap.y_aspect;
     header.bitmap = bitmap;
+    header.has_alpha = bitmap_has_alpha(bitmap);
+    header.alpha_working_bytes = std::uint64_t{alpha_plane_count(bitmap)} * bitmap.row_bytes * bitmap.height;
     return header;
 }
 
@@ -24,7 +27,7 @@ std::optional<picture_header> read_ilbm_header(const picture_form& form, note_li
 }
 
 std::optional<rgb_image> decode_ilbm(const picture_form& form, const picture_header& header,
-                                     const decode_options& /*options*/, note_list& notes) {
+                                     const decode_options& options, note_list& notes) {
     const plane_filler fill = header.bitmap.compression == vdat_compression ? decode_vdat_body : decode_body;
-    return bitplane_picture(form, header.bitmap, fill, notes);
+    return bitplane_picture(form, header.bitmap, fill, options.alpha && header.has_alpha, notes);
 }

@@ -10,6 +10,7 @@
 #include "ilbm/display_mode.hpp"
 #include "ilbm/palette.hpp"
 #include "ilbm/pixels.hpp"
+#include "ilbm/plane_alpha.hpp"
 
 namespace {
 
@@ -31,11 +32,13 @@ std::optional<picture_header> read_pbm_header(const picture_form& form, note_lis
     header.x_aspect = bitmap->x_aspect;
     header.y_aspect = bitmap->y_aspect;
     header.bitmap = *bitmap;
+    // A mask plane has no place in chunky pixels: only the transparent colour gives alpha.
+    header.has_alpha = bitmap->masking == transparent_colour_mask;
     return header;
 }
 
 std::optional<rgb_image> decode_pbm(const picture_form& form, const picture_header& header,
-                                    const decode_options& /*options*/, note_list& notes) {
+                                    const decode_options& options, note_list& notes) {
     const chunk_index& index = form.chunks;
     const bitmap_header& bitmap = header.bitmap;
     const display_mode mode = read_display_mode(index, bitmap);
@@ -55,6 +58,9 @@ std::optional<rgb_image> decode_pbm(const picture_form& form, const picture_head
     row_colours row_colour = make_row_colours(*colours, mode, 256, lines ? &*lines : nullptr);
     const std::size_t width = bitmap.width;
     rgb_image picture{bitmap.width, bitmap.height, rgb_pixels(width * bitmap.height * 3)};
+    if (options.alpha && header.has_alpha) {
+        picture.alpha = byte_buffer(width * bitmap.height);
+    }
     // Every row is unpacked whole, its pad byte too, so a pad packed as a run of its own stays in its row.
     std::vector<std::uint8_t> row(padded_width(bitmap));
     std::span<const std::uint8_t> rest(body.data, body.size);
@@ -76,6 +82,10 @@ std::optional<rgb_image> decode_pbm(const picture_form& form, const picture_head
         }
         start_row(row_colour, y);
         values_to_rgb(std::span(row).first(width), row_colour.values, std::span(picture.pixels).subspan(y * width * 3));
+        if (!picture.alpha.empty()) {
+            transparent_colour_alpha(std::span(row).first(width), bitmap.transparent_colour,
+                                     std::span(picture.alpha).subspan(y * width, width));
+        }
     }
     if (lines) {
         note_line_palette_damage(*lines, notes);

@@ -5,6 +5,7 @@
 #include "kinds/ilbm.hpp"
 #include "kinds/pbm.hpp"
 #include "kinds/rgbn.hpp"
+#include "kinds/rgfx.hpp"
 
 // No default: a kind added to the enumeration and not here is a compiler warning.
 picture_kind_row kind_row(picture_kind kind) {
@@ -16,6 +17,7 @@ picture_kind_row kind_row(picture_kind kind) {
         case picture_kind::rgb8: return {ids::rgb8, ids::body, read_rgbn_header, decode_rgbn};
         case picture_kind::deep: return {ids::deep, ids::dbod, read_deep_header, decode_deep};
         case picture_kind::tvpp: return {ids::tvpp, ids::dbod, read_deep_header, decode_deep};
+        case picture_kind::rgfx: return {ids::rgfx, ids::rbod, read_rgfx_header, decode_rgfx};
     }
     return {};
 }

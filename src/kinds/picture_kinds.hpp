@@ -11,12 +11,12 @@
 #include "kinds/picture_header.hpp"
 #include "notes/notes.hpp"
 
-enum class picture_kind : std::uint8_t { ilbm, pbm, acbm, rgbn, rgb8, deep, tvpp };
+enum class picture_kind : std::uint8_t { ilbm, pbm, acbm, rgbn, rgb8, deep, tvpp, rgfx };
 
 // Every kind, in the order the table lists them.
 inline constexpr std::array every_picture_kind = {picture_kind::ilbm, picture_kind::pbm,  picture_kind::acbm,
                                            picture_kind::rgbn, picture_kind::rgb8, picture_kind::deep,
-                                           picture_kind::tvpp};
+                                           picture_kind::tvpp, picture_kind::rgfx};
 
 using header_reader = std::optional<picture_header> (*)(const picture_form&, note_list&);
 using picture_decoder = std::optional<rgb_image> (*)(const picture_form&, const picture_header&, const decode_options&,

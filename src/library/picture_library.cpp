@@ -20,8 +20,8 @@ std::optional<opened_picture> open_picture(std::span<const std::uint8_t> file, n
 std::uint64_t decode_memory_need(const opened_picture& picture, const decode_options& options) {
     const picture_header& header = picture.header;
     const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
-    const std::uint64_t alpha = options.alpha && header.has_alpha ? pixels : 0;
-    return pixels * 3 + alpha + header.working_bytes;
+    const bool alpha = options.alpha && header.has_alpha;
+    return pixels * 3 + header.working_bytes + (alpha ? pixels + header.alpha_working_bytes : 0);
 }
 
 std::optional<rgb_image> decode_picture(const opened_picture& picture, const decode_options& options,

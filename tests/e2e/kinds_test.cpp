@@ -6,6 +6,7 @@
 #include "e2e/e2e_common.hpp"
 #include "support/kinds_builder.hpp"
 #include "support/line_palette_builder.hpp"
+#include "support/rgfx_builder.hpp"
 
 namespace e2e {
 namespace {
@@ -50,6 +51,11 @@ std::vector<kind_file> kind_files() {
                                                  static_cast<std::uint16_t>(c >> 8 & 0xFF), static_cast<std::uint16_t>(c >> 16)});
     }
     const bytes deep_content = fixture::deep_file(deep);
+    fixture::rgfx_picture rgfx;
+    rgfx.width = 13;
+    rgfx.height = 5;
+    rgfx.compression = 2;
+    rgfx.pixels = direct(colours);
 
     return {
         {"frames.anim", fixture::anim_file(p), 13, 5, indexed},
@@ -58,6 +64,7 @@ std::vector<kind_file> kind_files() {
         {"atari.iff", fixture::vdat_file(p), 13, 5, indexed},
         {"impulse.rgb8", fixture::rgbn_file(13, 5, fixture::runs_of(colours, true), true), 13, 5, direct(colours)},
         {"tvpaint.deep", deep_content, 13, 5, direct(colours)},
+        {"sview5.iff", fixture::rgfx_file(rgfx), 13, 5, direct(colours)},
         {"wrapped.iff", fixture::group("LIST", "ILBM", joined({fixture::group("PROP", "ILBM", chunk("CMAP", fixture::cmap(p.palette))),
                                                                fixture::ilbm_file([&] {
                                                                    fixture::picture bare = p;
@@ -110,6 +117,35 @@ TEST(Kinds, DamagedFilesOfNewKindsGetTheirMessages) {
     expect_run(run, expected.summary(2, 1), 1);
     EXPECT_FALSE(fs::exists(dir / "decode_png/huffman.png"));
     EXPECT_TRUE(png_shows(dir / "decode_png/fine.png", p));
+}
+
+// XPK is refused, a cut zlib body converts as far as it goes, and the batch goes on.
+TEST(Kinds, RgfxFilesGetTheirMessages) {
+    temp_folder dir;
+    std::vector<std::uint8_t> rgb;
+    for (std::uint32_t i = 0; i < 6 * 4; ++i) {
+        rgb.insert(rgb.end(), {static_cast<std::uint8_t>(i * 10), 0x40, static_cast<std::uint8_t>(255 - i)});
+    }
+    fixture::rgfx_picture p;
+    p.width = 6;
+    p.height = 4;
+    p.compression = 2;
+    p.zlib_level = 0;  // stored: the cut below falls after two rows
+    p.pixels = rgb;
+    const bytes whole = fixture::rgfx_file(p);
+    write_bytes(dir / "cut.iff", bytes(whole.begin(), whole.end() - 4 - 2 * 18));
+    p.compression = 1;
+    write_bytes(dir / "xpk.iff", fixture::rgfx_file(p));
+    const run_result run = run_program(dir.path(), {"xpk.iff", "cut.iff"});
+    console_script expected;
+    expected.banner();
+    expected.progress("xpk.iff").error("[ER] Unsupported RGFX compression: XPK.\n");
+    expected.progress("cut.iff").err("[WARN] RBOD chunk ends early: 2 of 4 rows decoded.\n", colour::dark_yellow);
+    expected.converted(true, 1);
+    expect_run(run, expected.summary(1, 1), 1);
+    EXPECT_FALSE(fs::exists(dir / "decode_png/xpk.png"));
+    std::fill(rgb.begin() + 2 * 18, rgb.end(), 0);
+    EXPECT_TRUE(png_is(dir / "decode_png/cut.png", 6, 4, rgb));
 }
 
 // A per-line palette colours its rows; a damaged one is named in one warning and the picture converts.

@@ -18,6 +18,8 @@ declare -A allowed=(
     [console]="console"
     [convert]="convert library notes png_output image console"
     [app]="app convert png_output image console"
+    [pixbuf_loader]="pixbuf_loader library"
+    [thumbnailer]="thumbnailer library png_output image"
 )
 
 status=0

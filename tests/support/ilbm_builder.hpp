@@ -56,6 +56,8 @@ struct bmhd_fields {
     std::uint8_t plane_count = 0;
     std::uint8_t masking = 0;
     std::uint8_t compression = 1;
+    std::uint8_t x_aspect = 10;
+    std::uint8_t y_aspect = 11;
 };
 
 inline bytes bmhd(const bmhd_fields& f) {
@@ -69,8 +71,8 @@ inline bytes bmhd(const bmhd_fields& f) {
     out.push_back(f.compression);
     out.push_back(0);       // pad
     append_be16(out, 0);    // transparent colour
-    out.push_back(10);      // x aspect
-    out.push_back(11);      // y aspect
+    out.push_back(f.x_aspect);
+    out.push_back(f.y_aspect);
     append_be16(out, f.width);
     append_be16(out, f.height);
     return out;
@@ -216,13 +218,15 @@ struct picture {
     bool compressed = true;
     bool with_mask = false;
     std::uint32_t camg_mode = 0;         // no CAMG chunk when 0
+    std::uint8_t x_aspect = 10;          // the pixel's width to its height, as BMHD gives it
+    std::uint8_t y_aspect = 11;
 };
 
 // A whole ILBM file: FORM, BMHD, CMAP, CAMG, BODY.
 inline bytes ilbm_file(const picture& p) {
     bytes chunks;
     append(chunks, chunk("BMHD", bmhd({p.width, p.height, p.plane_count, static_cast<std::uint8_t>(p.with_mask ? 1 : 0),
-                                       static_cast<std::uint8_t>(p.compressed ? 1 : 0)})));
+                                       static_cast<std::uint8_t>(p.compressed ? 1 : 0), p.x_aspect, p.y_aspect})));
     if (!p.palette.empty()) {
         append(chunks, chunk("CMAP", cmap(p.palette)));
     }

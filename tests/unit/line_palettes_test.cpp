@@ -13,6 +13,7 @@
 
 #include "convert/prepare_picture.hpp"
 #include "ilbm/line_palettes.hpp"
+#include "support/kinds_builder.hpp"
 #include "support/line_palette_builder.hpp"
 #include "support/unit_support.hpp"
 
@@ -366,6 +367,23 @@ std::vector<line_case> line_cases() {
                      four, render(four, mode::indexed, table_changes(five_rows, false)), {damage("CTBL", 5)}});
     cases.push_back({"ShamWithoutItsVersionWord", fixture::ilbm_with(sham, chunk("SHAM", bytes{0})), sham,
                      render(sham, mode::ham6, plain), {damage("SHAM", 0)}});
+
+    // PBM's chunky rows are coloured row by row as bit planes are.
+    const auto pbm_with = [](const fixture::picture& p, const bytes& extra) {
+        return fixture::form("PBM ", unit::concat({fixture::property_chunks(p, 0, 1), extra,
+                                                  chunk("BODY", fixture::pbm_body(p))}));
+    };
+    fixture::pchg_fields pbm_changes = some_changes(0, 12, 31);
+    pbm_changes.huffman = true;
+    cases.push_back({"PchgInAPbm", pbm_with(five, chunk("PCHG", fixture::pchg(pbm_changes))), five,
+                     render(five, mode::indexed, pchg_changes(pbm_changes, 32)), {}});
+    const fixture::picture pbm_ham = picture_of(16, 10, 6, 0x800, 16, [](std::uint32_t x, std::uint32_t y) {
+        return x < 3 ? (x + y) % 16 : (1 + x % 3) << 4 | ((x * y) % 16);
+    });
+    cases.push_back({"ShamInAHamPbm", pbm_with(pbm_ham, chunk("SHAM", fixture::colour_table(per_row, true))), pbm_ham,
+                     render(pbm_ham, mode::ham6, table_changes(per_row, false)), {}});
+    cases.push_back({"CtblShortInAPbm", pbm_with(four, chunk("CTBL", fixture::colour_table(five_rows, false))), four,
+                     render(four, mode::indexed, table_changes(five_rows, false)), {damage("CTBL", 5)}});
     return cases;
 }
 

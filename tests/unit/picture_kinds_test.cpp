@@ -2,6 +2,7 @@
 // pixels its builder input describes, and the messages of damaged files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "convert/prepare_picture.hpp"
+#include "kinds/picture_kinds.hpp"
 #include "support/kinds_builder.hpp"
 #include "support/unit_support.hpp"
 
@@ -648,6 +650,28 @@ TEST(picture_kinds, HugeHeadersFailAtOnce) {
         EXPECT_TRUE(unit::pieces_are(log, {error_piece("[ER] Image too large for PNG: 65535 x 65535.\n")})) << kind;
         EXPECT_EQ(budget.in_use, 0U) << kind;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The table is the one place a kind is named: the walk finds each kind by its
+// FORM type, and the index keeps the chunk that holds its pixels.
+TEST(picture_kind_table, EveryKindIsFoundByItsFormTypeAndItsImageChunkIsKept) {
+    for (const picture_kind kind : every_picture_kind) {
+        const picture_kind_row row = kind_row(kind);
+        SCOPED_TRACE(fourcc_text(row.form_type));
+        ASSERT_TRUE(kind_of_form(row.form_type).has_value());
+        EXPECT_EQ(*kind_of_form(row.form_type), kind);
+        EXPECT_EQ(image_chunk_of(row.form_type), row.image_chunk);
+        EXPECT_NE(std::find(indexed_chunk_ids.begin(), indexed_chunk_ids.end(), row.image_chunk),
+                  indexed_chunk_ids.end());
+        EXPECT_NE(row.read_header, nullptr);
+        EXPECT_NE(row.decode, nullptr);
+    }
+    EXPECT_FALSE(kind_of_form(ids::form).has_value());
+    EXPECT_EQ(image_chunk_of(make_fourcc("8SVX")), 0U);
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "image/rgb_image.hpp"
+
+// The most a thumbnail may take: the file's bytes and what decoding holds. A file manager
+// runs thumbnailers unattended over whole folders, several at once, so one hostile header
+// must not take the machine's memory; 512 MiB still holds a 8192 x 8192 true-colour
+// picture, twice the largest any real IFF file here needs.
+inline constexpr std::uint64_t thumbnail_memory_cap = std::uint64_t{512} << 20;
+
+struct thumbnail_result {
+    std::optional<rgb_image> picture;
+    std::string error;  // one plain line when there is no picture
+};
+
+// The file's picture as shown on its machine, its longer side at most `longest`, averaged
+// down from the decoded pixels. Decoding is refused before it starts when the file and
+// decoding together would pass `memory_cap`.
+thumbnail_result make_thumbnail(std::span<const std::uint8_t> file, std::uint32_t longest,
+                                std::uint64_t memory_cap = thumbnail_memory_cap);

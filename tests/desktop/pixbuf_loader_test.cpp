@@ -1,0 +1,272 @@
+// The loader module through gdk-pixbuf itself, found through the loader cache
+// GDK_PIXBUF_MODULE_FILE names: every seed file loads with the converter's RGB
+// or fails with the converter's reason, alpha where the file has it, the loader
+// chosen by content whatever the name, and the memory cap refusing a huge header.
+#include <gtest/gtest.h>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/alpha_builder.hpp"
+#include "support/run_program.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct loaded {
+    GdkPixbuf* pixbuf = nullptr;
+    GError* error = nullptr;
+    loaded() = default;
+    loaded(const loaded&) = delete;
+    loaded& operator=(const loaded&) = delete;
+    ~loaded() {
+        if (pixbuf != nullptr) {
+            g_object_unref(pixbuf);
+        }
+        if (error != nullptr) {
+            g_error_free(error);
+        }
+    }
+};
+
+// A folder of this process's own, gone when the tests end.
+struct scratch_root {
+    fs::path path = fs::temp_directory_path() / ("vexlora-pixbuf-" + std::to_string(getpid()));
+    scratch_root() = default;
+    scratch_root(const scratch_root&) = delete;
+    scratch_root& operator=(const scratch_root&) = delete;
+    ~scratch_root() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+fs::path scratch_folder(const std::string& name) {
+    static const scratch_root root;
+    const fs::path folder = root.path / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+fixture::bytes read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Through the incremental interface, in slices of `slice` bytes, with the loader named.
+void load_in_slices(const fixture::bytes& file, std::size_t slice, const char* type, loaded& out) {
+    GdkPixbufLoader* loader = type != nullptr ? gdk_pixbuf_loader_new_with_type(type, &out.error)
+                                              : gdk_pixbuf_loader_new();
+    ASSERT_NE(loader, nullptr);
+    bool written = true;
+    for (std::size_t at = 0; at < file.size() && written; at += slice) {
+        written = gdk_pixbuf_loader_write(loader, file.data() + at, std::min(slice, file.size() - at), &out.error) != 0;
+    }
+    const bool closed = written ? gdk_pixbuf_loader_close(loader, &out.error) != 0
+                                : (gdk_pixbuf_loader_close(loader, nullptr), false);
+    if (closed) {
+        out.pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+        if (out.pixbuf != nullptr) {
+            g_object_ref(out.pixbuf);
+        }
+    }
+    g_object_unref(loader);
+}
+
+std::vector<std::uint8_t> channels(const GdkPixbuf* pixbuf, int first, int count) {
+    const int width = gdk_pixbuf_get_width(pixbuf);
+    const int height = gdk_pixbuf_get_height(pixbuf);
+    const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+    const int n = gdk_pixbuf_get_n_channels(pixbuf);
+    const guchar* pixels = gdk_pixbuf_read_pixels(pixbuf);
+    std::vector<std::uint8_t> out;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = first; c < first + count; ++c) {
+                out.push_back(pixels[y * stride + x * n + c]);
+            }
+        }
+    }
+    return out;
+}
+
+struct converted {
+    std::optional<std::string> error;  // the [ER] or [EX] line's text
+    fs::path png;
+};
+
+converted convert(const fs::path& folder, const std::string& name) {
+    const e2e::run_result run = e2e::run_program(folder, {name});
+    converted result;
+    std::size_t at = 0;
+    while (at < run.err.size()) {
+        const std::size_t end = run.err.find('\n', at);
+        const std::string line = run.err.substr(at, end - at);
+        if (line.starts_with("[ER] ") || line.starts_with("[EX] ")) {
+            result.error = line.substr(5);
+        }
+        at = end == std::string::npos ? run.err.size() : end + 1;
+    }
+    result.png = folder / "decode_png" / (fs::path(name).stem().string() + ".png");
+    return result;
+}
+
+void expect_converter_rgb(const GdkPixbuf* pixbuf, const fs::path& png, const std::string& name) {
+    loaded reference;
+    reference.pixbuf = gdk_pixbuf_new_from_file(png.c_str(), &reference.error);
+    ASSERT_NE(reference.pixbuf, nullptr) << name << ": the converter's PNG";
+    ASSERT_EQ(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_width(reference.pixbuf)) << name;
+    ASSERT_EQ(gdk_pixbuf_get_height(pixbuf), gdk_pixbuf_get_height(reference.pixbuf)) << name;
+    EXPECT_TRUE(channels(pixbuf, 0, 3) == channels(reference.pixbuf, 0, 3)) << name << ": RGB differs";
+}
+
+// The seeds, and pictures of no pixels whose reasons come in the converter's order:
+// a palette alone (0 x 0, no BODY) says the BODY is missing.
+std::vector<fs::path> seed_files(const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(VEXLORA_CORPUS)) {
+        files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    const fixture::bytes palette = fixture::cmap({{1, 2, 3}, {4, 5, 6}});
+    fixture::write_file(folder / "palette_only.pal",
+                        fixture::form("ILBM", fixture::joined({fixture::chunk("BMHD", fixture::bmhd({0, 0, 1, 0, 1})),
+                                                               fixture::chunk("CMAP", palette)})));
+    fixture::write_file(folder / "no_rows.iff",
+                        fixture::form("ILBM", fixture::joined({fixture::chunk("BMHD", fixture::bmhd({8, 0, 1, 0, 1})),
+                                                               fixture::chunk("CMAP", palette),
+                                                               fixture::chunk("BODY", fixture::bytes{0, 0})})));
+    files.push_back(folder / "palette_only.pal");
+    files.push_back(folder / "no_rows.iff");
+    return files;
+}
+
+// Every seed, damaged ones too: through gdk-pixbuf's incremental loader in odd
+// slices, and from a file, it is the converter's picture or the converter's reason.
+TEST(pixbuf_loader, every_seed_gives_the_converters_pixels_or_its_reason) {
+    const fs::path folder = scratch_folder("seeds");
+    const fs::path built = scratch_folder("built");
+    std::size_t pictures = 0;
+    std::size_t failures = 0;
+    for (const fs::path& seed : seed_files(built)) {
+        const std::string name = seed.filename().string();
+        fs::copy_file(seed, folder / name);
+        const converted expected = convert(folder, name);
+        const fixture::bytes file = read_bytes(seed);
+        loaded sliced;
+        load_in_slices(file, 777, "iff", sliced);
+        if (expected.error) {
+            ++failures;
+            ASSERT_EQ(sliced.pixbuf, nullptr) << name;
+            ASSERT_NE(sliced.error, nullptr) << name;
+            EXPECT_EQ(sliced.error->domain, GDK_PIXBUF_ERROR) << name;
+            if (!expected.error->starts_with("Exception")) {
+                EXPECT_EQ(sliced.error->message, *expected.error) << name;
+            }
+            continue;
+        }
+        ++pictures;
+        ASSERT_NE(sliced.pixbuf, nullptr) << name << ": " << (sliced.error ? sliced.error->message : "");
+        expect_converter_rgb(sliced.pixbuf, expected.png, name);
+        loaded whole;
+        whole.pixbuf = gdk_pixbuf_new_from_file((folder / name).c_str(), &whole.error);
+        ASSERT_NE(whole.pixbuf, nullptr) << name << ": " << (whole.error ? whole.error->message : "");
+        expect_converter_rgb(whole.pixbuf, expected.png, name);
+    }
+    // Both sides of the comparison were exercised.
+    EXPECT_GT(pictures, 40U);
+    EXPECT_GT(failures, 5U);
+}
+
+TEST(pixbuf_loader, alpha_where_the_picture_has_it) {
+    const fs::path folder = scratch_folder("alpha");
+    for (const fixture::alpha_case& sample : fixture::alpha_cases()) {
+        const std::string name = sample.name + ".iff";
+        fixture::write_file(folder / name, sample.file);
+        const converted expected = convert(folder, name);
+        ASSERT_FALSE(expected.error) << name << ": " << *expected.error;
+        loaded picture;
+        picture.pixbuf = gdk_pixbuf_new_from_file((folder / name).c_str(), &picture.error);
+        ASSERT_NE(picture.pixbuf, nullptr) << name << ": " << (picture.error ? picture.error->message : "");
+        ASSERT_TRUE(gdk_pixbuf_get_has_alpha(picture.pixbuf)) << name;
+        expect_converter_rgb(picture.pixbuf, expected.png, name);
+        EXPECT_EQ(channels(picture.pixbuf, 3, 1), sample.alpha) << name;
+    }
+}
+
+TEST(pixbuf_loader, rgb_where_the_picture_has_no_alpha) {
+    loaded picture;
+    picture.pixbuf = gdk_pixbuf_new_from_file((fs::path(VEXLORA_CORPUS) / "ham6.iff").c_str(), &picture.error);
+    ASSERT_NE(picture.pixbuf, nullptr);
+    EXPECT_FALSE(gdk_pixbuf_get_has_alpha(picture.pixbuf));
+    EXPECT_EQ(gdk_pixbuf_get_n_channels(picture.pixbuf), 3);
+}
+
+// Named as another format's file, or not at all, a picture is still sniffed as
+// IFF. (A file that begins with CAT is known only by its name to Debian's MIME
+// database, so it is left out.)
+TEST(pixbuf_loader, chosen_by_content_whatever_the_name) {
+    const fs::path folder = scratch_folder("names");
+    const std::vector<std::string> seeds = {"acbm.acbm", "pbm.lbm",      "rgb8.rgb8", "rgbn.rgbn",
+                                            "deep_1.deep", "tvpp.deep", "anim.anim", "list_prop.iff", "ham8.iff",
+                                            "rgfx_rgb24_zlib.iff"};
+    for (const std::string& seed : seeds) {
+        for (const std::string name : {"picture.png", "picture.jpg", "picture"}) {
+            fs::copy_file(fs::path(VEXLORA_CORPUS) / seed, folder / name, fs::copy_options::overwrite_existing);
+            loaded picture;
+            picture.pixbuf = gdk_pixbuf_new_from_file((folder / name).c_str(), &picture.error);
+            EXPECT_NE(picture.pixbuf, nullptr) << seed << " as " << name << ": "
+                                               << (picture.error ? picture.error->message : "");
+            GdkPixbufFormat* format = gdk_pixbuf_get_file_info((folder / name).c_str(), nullptr, nullptr);
+            ASSERT_NE(format, nullptr) << seed << " as " << name;
+            gchar* format_name = gdk_pixbuf_format_get_name(format);
+            EXPECT_STREQ(format_name, "iff") << seed << " as " << name;
+            g_free(format_name);
+        }
+        loaded sniffed;
+        load_in_slices(read_bytes(fs::path(VEXLORA_CORPUS) / seed), 5, nullptr, sniffed);
+        EXPECT_NE(sniffed.pixbuf, nullptr) << seed << " sniffed from its bytes";
+    }
+}
+
+TEST(pixbuf_loader, size_known_without_decoding_and_aspect_as_resolution) {
+    const fs::path file = fs::path(VEXLORA_CORPUS) / "sunset.iff";
+    int width = 0;
+    int height = 0;
+    ASSERT_NE(gdk_pixbuf_get_file_info(file.c_str(), &width, &height), nullptr);
+    loaded picture;
+    picture.pixbuf = gdk_pixbuf_new_from_file(file.c_str(), &picture.error);
+    ASSERT_NE(picture.pixbuf, nullptr);
+    EXPECT_EQ(width, gdk_pixbuf_get_width(picture.pixbuf));
+    EXPECT_EQ(height, gdk_pixbuf_get_height(picture.pixbuf));
+    // The builder's pixels are 10 wide to 11 high: fewer to the inch across.
+    EXPECT_STREQ(gdk_pixbuf_get_option(picture.pixbuf, "x-dpi"), "79");
+    EXPECT_STREQ(gdk_pixbuf_get_option(picture.pixbuf, "y-dpi"), "72");
+}
+
+// A header asking for 65535 x 65535 (12 GiB of RGB) is refused before any buffer of that size.
+TEST(pixbuf_loader, refuses_a_picture_past_the_memory_cap) {
+    fixture::bytes chunks = fixture::chunk("BMHD", fixture::bmhd({65535, 65535, 24, 0, 1}));
+    fixture::append(chunks, fixture::chunk("BODY", fixture::bytes(64, 0)));
+    const fixture::bytes file = fixture::form("ILBM", chunks);
+    loaded picture;
+    load_in_slices(file, 4096, nullptr, picture);
+    ASSERT_EQ(picture.pixbuf, nullptr);
+    ASSERT_NE(picture.error, nullptr);
+    EXPECT_TRUE(g_error_matches(picture.error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY));
+    const std::string text = picture.error->message;
+    EXPECT_TRUE(text.starts_with("The picture needs ") && text.ends_with(" MiB to decode, more than the loader's 1024 MiB."))
+        << text;
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The thumbnail's size from the picture's sides and pixel aspect, and the box filter, on pixels in memory.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "library/picture_library.hpp"
+#include "support/ilbm_builder.hpp"
+#include "thumbnailer/box_filter.hpp"
+#include "thumbnailer/make_thumbnail.hpp"
+#include "thumbnailer/thumbnail_size.hpp"
+
+namespace {
+
+struct size_case {
+    const char* name;
+    std::uint32_t width, height;
+    std::uint16_t x_aspect, y_aspect;
+    std::uint32_t longest;
+    std::uint32_t want_width, want_height;
+};
+
+TEST(ThumbnailSize, FitsTheLongerSideAndKeepsTheShownAspect) {
+    const size_case cases[] = {
+        {"square pixels", 320, 200, 1, 1, 128, 128, 80},
+        {"no aspect is square", 320, 400, 0, 0, 256, 205, 256},
+        {"low-res interlaced: wide pixels shorten the height", 320, 400, 20, 11, 256, 256, 176},
+        {"high-res: narrow pixels shorten the width", 640, 200, 5, 11, 256, 256, 176},
+        {"never larger than the picture", 320, 200, 1, 1, 512, 320, 200},
+        {"aspect alone when the size is larger", 320, 400, 20, 11, 1024, 320, 220},
+        {"size 1", 320, 200, 1, 1, 1, 1, 1},
+        {"a thin picture keeps one pixel across", 2000, 3, 1, 1, 100, 100, 1},
+        {"an aspect past 8:1 is damage, taken as square", 300, 100, 200, 1, 150, 150, 50},
+        {"one aspect side 0 is square too", 300, 100, 0, 7, 150, 150, 50},
+        {"no pixels", 0, 200, 1, 1, 128, 0, 0},
+    };
+    for (const size_case& c : cases) {
+        const thumbnail_size size = fit_thumbnail(c.width, c.height, c.x_aspect, c.y_aspect, c.longest);
+        EXPECT_EQ(size.width, c.want_width) << c.name;
+        EXPECT_EQ(size.height, c.want_height) << c.name;
+    }
+}
+
+rgb_image grey_picture(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& values) {
+    rgb_image picture;
+    picture.width = width;
+    picture.height = height;
+    for (const std::uint8_t value : values) {
+        picture.pixels.insert(picture.pixels.end(), {value, value, value});
+    }
+    return picture;
+}
+
+std::vector<std::uint8_t> first_channel(const rgb_image& picture) {
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i < picture.pixels.size(); i += 3) {
+        out.push_back(picture.pixels[i]);
+    }
+    return out;
+}
+
+TEST(BoxFilter, AveragesTheAreaEachOutputPixelCovers) {
+    struct filter_case {
+        const char* name;
+        std::uint32_t width, height;
+        std::vector<std::uint8_t> values;
+        std::uint32_t out_width, out_height;
+        std::vector<std::uint8_t> want;
+    };
+    const filter_case cases[] = {
+        // 127.5 rounds up: a checkerboard is grey, not one of its colours.
+        {"checkerboard", 4, 4, {0, 255, 0, 255, 255, 0, 255, 0, 0, 255, 0, 255, 255, 0, 255, 0}, 2, 2,
+         {128, 128, 128, 128}},
+        // 1.5 source pixels each: the middle one is split between both.
+        {"fractional columns", 3, 1, {0, 90, 180}, 2, 1, {30, 150}},
+        {"fractional rows", 1, 3, {0, 90, 180}, 1, 2, {30, 150}},
+        {"same size keeps every pixel", 3, 2, {1, 2, 3, 4, 5, 6}, 3, 2, {1, 2, 3, 4, 5, 6}},
+        {"all to one", 3, 2, {10, 20, 30, 40, 50, 60}, 1, 1, {35}},
+        {"rows in several output rows", 1, 7, {7, 7, 7, 70, 70, 70, 70}, 1, 3, {7, 52, 70}},
+    };
+    for (const filter_case& c : cases) {
+        const rgb_image out = box_filter(grey_picture(c.width, c.height, c.values), c.out_width, c.out_height);
+        EXPECT_EQ(out.width, c.out_width) << c.name;
+        EXPECT_EQ(out.height, c.out_height) << c.name;
+        EXPECT_EQ(first_channel(out), c.want) << c.name;
+    }
+}
+
+// Weights that do not add up to the area show as a plain picture that changes its value.
+TEST(BoxFilter, KeepsAPlainPictureAtEveryRatio) {
+    for (const std::uint32_t width : {1U, 7U, 64U, 333U}) {
+        for (const std::uint32_t height : {1U, 5U, 97U}) {
+            const rgb_image picture = grey_picture(width, height, std::vector<std::uint8_t>(std::size_t{width} * height, 201));
+            for (const std::uint32_t out_width : {1U, (width + 1) / 2, width}) {
+                for (const std::uint32_t out_height : {1U, (height + 2) / 3, height}) {
+                    const rgb_image out = box_filter(picture, out_width, out_height);
+                    ASSERT_EQ(out.pixels.size(), std::size_t{out_width} * out_height * 3);
+                    EXPECT_EQ(first_channel(out), std::vector<std::uint8_t>(std::size_t{out_width} * out_height, 201))
+                        << width << "x" << height << " to " << out_width << "x" << out_height;
+                }
+            }
+        }
+    }
+}
+
+TEST(BoxFilter, NeverEnlargesAndGivesNothingForNothing) {
+    const rgb_image picture = grey_picture(3, 2, {1, 2, 3, 4, 5, 6});
+    const rgb_image wider = box_filter(picture, 9, 1);
+    EXPECT_EQ(wider.width, 3U);
+    EXPECT_EQ(first_channel(wider), (std::vector<std::uint8_t>{3, 4, 5}));
+    EXPECT_TRUE(box_filter(picture, 0, 2).pixels.empty());
+    EXPECT_TRUE(box_filter(rgb_image{}, 4, 4).pixels.empty());
+}
+
+TEST(BoxFilter, KeepsChannelsApart) {
+    rgb_image picture;
+    picture.width = 2;
+    picture.height = 1;
+    picture.pixels = {200, 0, 10, 100, 50, 30};
+    const rgb_image out = box_filter(picture, 1, 1);
+    EXPECT_EQ(std::vector<std::uint8_t>(out.pixels.begin(), out.pixels.end()), (std::vector<std::uint8_t>{150, 25, 20}));
+}
+
+std::uint64_t memory_need(std::span<const std::uint8_t> file) {
+    note_list notes;
+    const std::optional<opened_picture> opened = open_picture(file, notes);
+    return opened ? decode_memory_need(*opened) + file.size() : 0;
+}
+
+// The refusal comes from the header alone: the body here is far too short to decode.
+TEST(MakeThumbnail, RefusesAPictureOverTheMemoryCapBeforeDecoding) {
+    fixture::bytes chunks = fixture::chunk("BMHD", fixture::bmhd({65535, 65535, 24, 0, 1, 1, 1}));
+    fixture::append(chunks, fixture::chunk("BODY", fixture::bytes(16, 0)));
+    const fixture::bytes file = fixture::form("ILBM", chunks);
+    const std::uint64_t need = memory_need(file);
+    ASSERT_GT(need, std::uint64_t{65535} * 65535 * 3);
+    const thumbnail_result result = make_thumbnail(file, 256);
+    EXPECT_FALSE(result.picture);
+    EXPECT_EQ(result.error, "The picture needs " + std::to_string((need + (1U << 20) - 1) >> 20) +
+                                " MiB to decode, more than the limit of 512 MiB: 65535 x 65535.");
+}
+
+TEST(MakeThumbnail, TheCapCountsTheFileAndTheDecoding) {
+    fixture::picture p;
+    p.width = 64;
+    p.height = 64;
+    p.plane_count = 1;
+    p.values.assign(64 * 64, 1);
+    const fixture::bytes file = fixture::ilbm_file(p);
+    const std::uint64_t need = memory_need(file);
+    ASSERT_GT(need, file.size() + 64 * 64 * 3);
+    EXPECT_TRUE(make_thumbnail(file, 16, need).picture);
+    const thumbnail_result refused = make_thumbnail(file, 16, need - 1);
+    EXPECT_FALSE(refused.picture);
+    EXPECT_NE(refused.error.find("more than the limit"), std::string::npos) << refused.error;
+}
+
+}  // namespace
