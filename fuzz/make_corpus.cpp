@@ -389,6 +389,52 @@ void add_line_palette_seeds(const Add& add) {
     add("rast.iff", fixture::ilbm_with(p, fixture::chunk("RAST", fixture::rast({{0, ramp_palette(16)}, {4, ramp_palette(16)}}))));
 }
 
+// CMYK palettes, BEAM, FORM DPST, a body packed as one ByteRun1 stream, RAST out
+// of line order and a VDAT claiming more than it holds. After every other seed
+// and with no random values, so that the seeds before them stay as they were.
+template <typename adder>
+void add_extra_seeds(const adder& add) {
+    fixture::picture p;
+    p.width = 24;
+    p.height = 8;
+    p.plane_count = 4;
+    p.values = banded_values(24, 8, 16);
+    p.palette = ramp_palette(16);
+    fixture::picture no_cmap = p;
+    no_cmap.palette.clear();
+    std::vector<fixture::cmyk_entry> inks;
+    for (std::uint8_t i = 0; i < 16; ++i) {
+        inks.push_back({static_cast<std::uint8_t>(i * 16), static_cast<std::uint8_t>(255 - i * 9), static_cast<std::uint8_t>(i * 5),
+                        static_cast<std::uint8_t>(i * 11)});
+    }
+    add("cmyk.iff", fixture::ilbm_with(no_cmap, fixture::chunk("CMYK", fixture::cmyk(inks))));
+    add("beam.iff", fixture::ilbm_with(p, fixture::chunk("BEAM", fixture::colour_table(
+                                                                     std::vector<std::vector<fixture::colour>>(8, ramp_palette(8)), false))));
+    add("dpst.iff", fixture::dpst_file(p, 24));
+    add("dpst_odd_dpah.iff", fixture::dpst_file(p, 7));
+
+    fixture::picture noisy = p;
+    for (std::size_t i = 0; i < noisy.values.size(); ++i) {
+        noisy.values[i] = static_cast<std::uint32_t>(((i + 1) * 2654435761U) >> 13 & 15);
+    }
+    bytes chunks = fixture::chunk("BMHD", fixture::bmhd({24, 8, 4, 0, 1}));
+    fixture::append(chunks, fixture::chunk("CMAP", fixture::cmap(noisy.palette)));
+    fixture::append(chunks, fixture::chunk("BODY", fixture::stream_body(fixture::planes_from_values(24, 8, 4, noisy.values), 24, 8)));
+    add("stream_body.iff", fixture::form("ILBM", chunks));
+
+    add("rast_out_of_order.iff",
+        fixture::ilbm_with(p, fixture::chunk("RAST", fixture::rast({{0, ramp_palette(16)}, {5, ramp_palette(16)}, {2, ramp_palette(16)}}))));
+
+    bytes overrun = fixture::vdat_file(p);
+    // The first VDAT's size, just after the BODY's header: its top byte raised.
+    const std::string vdat = "VDAT";
+    const auto first = std::search(overrun.begin(), overrun.end(), vdat.begin(), vdat.end());
+    if (first != overrun.end()) {
+        *(first + 6) = static_cast<std::uint8_t>(*(first + 6) + 1);
+    }
+    add("vdat_overrun.iff", overrun);
+}
+
 std::vector<seed> all_seeds() {
     std::vector<seed> seeds;
     const auto add = [&](const std::string& name, bytes data) { seeds.push_back({name, std::move(data)}); };
@@ -507,6 +553,7 @@ std::vector<seed> all_seeds() {
     add("deep_alpha_after_colours.deep", fixture::deep_alpha(4, 8, 5).file);
     // Last, so that the generator's numbers the seeds above take stay the same.
     add_cdi_seeds(add);
+    add_extra_seeds(add);
     return seeds;
 }
 

@@ -65,15 +65,17 @@ constexpr fourcc ipar = make_fourcc("IPAR");
 constexpr fourcc plte = make_fourcc("PLTE");
 constexpr fourcc yuvs = make_fourcc("YUVS");
 constexpr fourcc idat = make_fourcc("IDAT");
+constexpr fourcc cmyk = make_fourcc("CMYK");
+constexpr fourcc beam = make_fourcc("BEAM");
 }  // namespace ids
 
 // The chunks a picture's index keeps: the ones some kind reads. Others are walked
 // over and forgotten, so that no file, however many chunks it holds, makes the
 // index larger than this table.
-constexpr std::array<fourcc, 25> indexed_chunk_ids = {
+constexpr std::array<fourcc, 27> indexed_chunk_ids = {
     ids::bmhd, ids::cmap, ids::camg, ids::body, ids::abit, ids::pchg, ids::ctbl, ids::sham, ids::rast,
     ids::dgbl, ids::dpel, ids::dloc, ids::tvdc, ids::dbod, ids::rghd, ids::rcol, ids::rbod, ids::anhd,
-    ids::dlta, ids::dpan, ids::ihdr, ids::ipar, ids::plte, ids::yuvs, ids::idat,
+    ids::dlta, ids::dpan, ids::ihdr, ids::ipar, ids::plte, ids::yuvs, ids::idat, ids::cmyk, ids::beam,
 };
 
 // Image chunks kept, cut at the end of what holds them, when they claim more: their kind

@@ -6,7 +6,7 @@
 #include "ilbm/pixels.hpp"
 
 std::uint64_t bitplane_working_bytes(const chunk_index& index, const bitmap_header& bitmap) {
-    return std::uint64_t{stored_plane_count(bitmap)} * bitmap.row_bytes * bitmap.height + line_palette_bytes(index);
+    return std::uint64_t{stored_plane_count(bitmap)} * bitmap.row_bytes * bitmap.height + line_palette_bytes(index, bitmap.height);
 }
 
 namespace {

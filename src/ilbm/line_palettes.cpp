@@ -94,7 +94,20 @@ line_palettes read_pchg(const chunk_ref& chunk, line_palettes lines) {
     return lines;
 }
 
-// SHAM (after its version word) and CTBL: a table of 12-bit palettes.
+// BEAM's colours a row: as many as its size gives each row when it is a whole
+// number of rows of at most 32 colours (the registers of the machines that showed
+// it), else 16 as in CTBL. The size is the file's own word on it: a CMAP's count
+// says nothing of the table, and a table read with too many colours a row would
+// slide every later row's palette.
+std::size_t beam_colours_per_line(std::size_t table_size, std::size_t height) {
+    if (height == 0 || table_size % (2 * height) != 0) {
+        return 16;
+    }
+    const std::size_t colours = table_size / (2 * height);
+    return colours >= 1 && colours <= 32 ? colours : 16;
+}
+
+// SHAM (after its version word), CTBL and BEAM: a table of 12-bit palettes.
 line_palettes read_table(const chunk_ref& chunk, std::size_t skipped, line_palettes lines, bool lace) {
     if (chunk.size < skipped) {
         lines.palette_count = 0;
@@ -104,6 +117,9 @@ line_palettes read_table(const chunk_ref& chunk, std::size_t skipped, line_palet
     const std::size_t height = lines.height;
     if (lines.kind == line_palette_kind::ctbl && lines.table.size() >= std::uint64_t{64} * height && height > 0) {
         lines.colours_per_line = 32;
+    }
+    if (lines.kind == line_palette_kind::beam) {
+        lines.colours_per_line = beam_colours_per_line(lines.table.size(), height);
     }
     lines.palette_count = lines.table.size() / (2 * lines.colours_per_line);
     lines.palettes_needed = height;
@@ -194,27 +210,38 @@ bool apply_pchg(line_palettes& lines, std::int64_t last_line, std::span<rgb_entr
     return changed;
 }
 
-// RAST: each palette holds from its line until the next one's.
-bool apply_rast(line_palettes& lines, std::size_t y, std::span<rgb_entry> colours) {
-    bool changed = false;
-    for (; lines.next_record < lines.palette_count; ++lines.next_record) {
-        const std::uint8_t* record = lines.table.data() + lines.next_record * rast_record;
-        if (read_be16(record) > y) {
-            break;
+// RAST's records may be stored in any order of their lines (0, 102, 171, 69 in a
+// real file): each holds from its line on, so they are applied in line order.
+// Of two for one line the later stored wins; lines below the picture are dropped.
+line_palettes read_rast(const chunk_ref& chunk, line_palettes lines) {
+    lines.table = {chunk.data, chunk.size};
+    lines.palette_count = chunk.size / rast_record;
+    lines.rast_starts.assign(lines.height, no_rast_record);
+    for (std::size_t k = 0; k < lines.palette_count; ++k) {
+        const std::size_t line = read_be16(lines.table.data() + k * rast_record);
+        if (line < lines.height) {
+            lines.rast_starts[line] = static_cast<std::uint32_t>(k);
         }
+    }
+    if (lines.table.size() % rast_record >= 2) {
+        lines.rast_cut_line = read_be16(lines.table.data() + lines.palette_count * rast_record);
+    }
+    return lines;
+}
+
+bool apply_rast(line_palettes& lines, std::size_t y, std::span<rgb_entry> colours) {
+    const std::uint32_t k = y < lines.rast_starts.size() ? lines.rast_starts[y] : no_rast_record;
+    if (k != no_rast_record) {
+        const std::uint8_t* record = lines.table.data() + std::size_t{k} * rast_record;
         for (std::size_t reg = 0; reg < 16 && reg < lines.registers && reg < colours.size(); ++reg) {
             colours[reg] = colour_of_ste_word(read_be16(record + 2 + 2 * reg));
         }
-        changed = true;
     }
-    if (lines.next_record == lines.palette_count && lines.table.size() % rast_record >= 2 && !lines.damaged_from) {
-        // A record cut short: from its line on, nothing more is known.
-        const std::uint16_t line = read_be16(lines.table.data() + lines.palette_count * rast_record);
-        if (line <= y) {
-            lines.damaged_from = y;
-        }
+    // A record cut short: from its line on, nothing more is known.
+    if (lines.rast_cut_line && *lines.rast_cut_line <= y) {
+        lines.damaged_from = y;
     }
-    return changed;
+    return k != no_rast_record;
 }
 
 bool apply_table(line_palettes& lines, std::size_t y, std::span<rgb_entry> colours) {
@@ -291,6 +318,7 @@ std::optional<line_palettes> read_line_palettes(const chunk_index& index, std::s
         line_palette_kind kind;
     } order[] = {{ids::pchg, line_palette_kind::pchg},
                  {ids::ctbl, line_palette_kind::ctbl},
+                 {ids::beam, line_palette_kind::beam},
                  {ids::sham, line_palette_kind::sham},
                  {ids::rast, line_palette_kind::rast}};
     for (const auto& candidate : order) {
@@ -311,19 +339,18 @@ std::optional<line_palettes> read_line_palettes(const chunk_index& index, std::s
         lines.registers = registers;
         switch (candidate.kind) {
             case line_palette_kind::pchg: return read_pchg(chunk, std::move(lines));
-            case line_palette_kind::ctbl: return read_table(chunk, 0, std::move(lines), lace);
+            case line_palette_kind::ctbl:
+            case line_palette_kind::beam: return read_table(chunk, 0, std::move(lines), lace);
             case line_palette_kind::sham: return read_table(chunk, 2, std::move(lines), lace);
-            case line_palette_kind::rast:
-                lines.table = {chunk.data, chunk.size};
-                lines.palette_count = chunk.size / rast_record;
-                return lines;
+            case line_palette_kind::rast: return read_rast(chunk, std::move(lines));
         }
     }
     return std::nullopt;
 }
 
-std::uint64_t line_palette_bytes(const chunk_index& index) {
-    std::uint64_t bytes = sizeof(std::array<rgb_entry, 256>);
+std::uint64_t line_palette_bytes(const chunk_index& index, std::size_t height) {
+    // RAST's record a row, whether in the index or straight after the BODY.
+    std::uint64_t bytes = sizeof(std::array<rgb_entry, 256>) + std::uint64_t{sizeof(std::uint32_t)} * height;
     const chunk_ref* pchg = index.find(ids::pchg);
     if (pchg != nullptr && pchg->size >= 8) {
         bytes += (std::uint64_t{read_be16(pchg->data + 6)} + 31) / 32 * 4;
@@ -339,6 +366,7 @@ bool apply_line_palette(line_palettes& lines, std::size_t y, std::span<rgb_entry
         // Row 0 also takes the lines above the picture.
         case line_palette_kind::pchg: return apply_pchg(lines, static_cast<std::int64_t>(y), colours);
         case line_palette_kind::ctbl:
+        case line_palette_kind::beam:
         case line_palette_kind::sham: return apply_table(lines, y, colours);
         case line_palette_kind::rast: return apply_rast(lines, y, colours);
     }

@@ -1,9 +1,9 @@
 #pragma once
 // Palettes that change from one line to the next: PCHG (both compressions, both
-// change sizes), SHAM (sliced HAM), CTBL (dynamic HAM and hires) and the Atari
-// ST's RAST. Each row's
-// changes are read from the chunk as the row is converted: only the row's own
-// palette is held, never a table of every line's.
+// change sizes), SHAM (sliced HAM), CTBL and BEAM (dynamic HAM and hires) and the
+// Atari ST's RAST. Each row's changes are read from the chunk as the row is
+// converted: only the row's own palette is held, and for RAST which record starts
+// on each row, never a table of every line's colours.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -16,7 +16,7 @@
 #include "ilbm/palette.hpp"
 #include "notes/notes.hpp"
 
-enum class line_palette_kind : std::uint8_t { pchg, ctbl, sham, rast };
+enum class line_palette_kind : std::uint8_t { pchg, ctbl, beam, sham, rast };
 
 // The bytes of PCHG's change data: the chunk's own, or those its Huffman code packs.
 struct change_stream {
@@ -43,7 +43,7 @@ struct line_palettes {
     std::size_t line_count = 0;
     std::size_t next_record = 0;  // index into the mask of the next line to look at
 
-    // SHAM, CTBL and RAST: 12-bit colours, `colours_per_line` a palette, from `table`;
+    // SHAM, CTBL, BEAM and RAST: 12-bit colours, `colours_per_line` a palette, from `table`;
     // RAST's palettes each begin with the line they start on.
     std::span<const std::uint8_t> table;
     std::size_t colours_per_line = 16;
@@ -51,19 +51,26 @@ struct line_palettes {
     std::size_t palettes_needed = 0;
     bool pairs_of_rows = false;  // interlaced SHAM: a palette for every two rows
 
+    // RAST: for each row, the record that starts there or no_rast_record; and the
+    // line of a record cut short, from which nothing more is known.
+    std::vector<std::uint32_t> rast_starts;
+    std::optional<std::size_t> rast_cut_line;
+
     // Where the chunk gave out: rows from here on keep the palette they had.
     std::optional<std::size_t> damaged_from;
 };
 
+constexpr std::uint32_t no_rast_record = 0xFFFFFFFF;
+
 // The line palettes of the picture, or nothing when it has none. PCHG wins over
-// CTBL, CTBL over SHAM, SHAM over RAST. `registers` is the palette's length;
+// CTBL, CTBL over BEAM, BEAM over SHAM, SHAM over RAST. `registers` is the palette's length;
 // `lace` CAMG's flag. `after_body` is what follows the BODY's data in the file,
 // where an Atari ST writer may have put RAST without a pad byte.
 std::optional<line_palettes> read_line_palettes(const chunk_index& index, std::size_t height, std::size_t registers,
                                                 bool lace, std::span<const std::uint8_t> after_body = {});
 
-// Bytes the reader holds while converting, for the memory budget.
-std::uint64_t line_palette_bytes(const chunk_index& index);
+// Bytes the reader holds while converting a picture of `height` rows, for the memory budget.
+std::uint64_t line_palette_bytes(const chunk_index& index, std::size_t height);
 
 // Changes `colours` (256 entries, as the pixels are looked up) to row y's palette.
 // Rows must come in order from 0. True when anything may have changed.

@@ -21,6 +21,11 @@ using palette = std::vector<rgb_entry>;
 // 8-bit pixel index, so no more are held; 32 planes and more have none.
 std::size_t palette_length(const bitmap_header& header);
 
+// One gun of a CMYK entry: (255 - ink)(255 - black) / 255, rounded to nearest.
+std::uint8_t cmyk_gun(std::uint8_t ink, std::uint8_t black);
+
+// From CMAP; without one, from CMYK; without either, black and white for one
+// plane, or an error.
 std::optional<palette> build_palette(const chunk_index& index, const bitmap_header& header, note_list& notes);
 
 // Extra half-bright: entries 32 to 63 are entries 0 to 31 at half intensity,

@@ -1,6 +1,8 @@
 #include "ilbm/plane_buffers.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -10,23 +12,58 @@
 namespace {
 
 // An uncompressed row takes what is left of the body, at most a whole row.
-unpack_counts copy_raw_row(std::span<const std::uint8_t> rest, std::span<std::uint8_t> row) {
+unpack_reach copy_raw_row(std::span<const std::uint8_t> rest, std::span<std::uint8_t> row) {
     const std::size_t count = std::min(rest.size(), row.size());
     std::copy_n(rest.begin(), count, row.begin());
     return {count, count};
 }
 
-unpack_counts skip_raw_row(std::span<const std::uint8_t> rest, std::size_t row_length) {
+unpack_reach skip_raw_row(std::span<const std::uint8_t> rest, std::size_t row_length) {
     const std::size_t count = std::min(rest.size(), row_length);
     return {count, count};
 }
 
-void note_empty_rows(std::size_t y, std::size_t plane, const bitmap_header& header, std::size_t rows_per_line,
-                     note_list& notes) {
+note empty_rows_note(std::size_t y, std::size_t plane, const bitmap_header& header, std::size_t rows_per_line) {
     note empty{note_severity::warning, note_code::empty_rows, empty_row_text(y, plane), {}};
     empty.rows = {static_cast<std::uint32_t>(y), static_cast<std::uint32_t>(plane), header.height,
                   static_cast<std::uint32_t>(rows_per_line)};
-    notes.push_back(std::move(empty));
+    return empty;
+}
+
+// Some writers pack a whole BODY as one ByteRun1 stream. Read a row at a time it
+// is noise, so it is read as a stream only where the row rule plainly fails and
+// the stream plainly fits: most rows that gave bytes had their last code cut by
+// the row's end, and the stream fills every row of every plane exactly, its last
+// code included, and ends at the body's end. A damaged row-packed body whose
+// rows lose their way for a while and run out can happen to fit as a stream
+// too: a few cut rows are not enough.
+bool packed_as_one_stream(std::span<const std::uint8_t> body, const bitmap_header& header, std::size_t rows_per_line,
+                          std::size_t rows_with_data, std::size_t cut_rows) {
+    if (cut_rows * 2 <= rows_with_data) {
+        return false;
+    }
+    const std::uint64_t total = std::uint64_t{header.row_bytes} * header.height * rows_per_line;
+    if (total > SIZE_MAX) {
+        return false;
+    }
+    const unpack_reach stream = skip_byterun1_reach(body, static_cast<std::size_t>(total));
+    return stream.reach == total && stream.consumed == body.size();
+}
+
+void decode_stream(std::span<const std::uint8_t> body, const bitmap_header& header, const std::vector<std::size_t>& slots,
+                   plane_buffers& planes) {
+    for (byte_buffer& plane : planes) {
+        std::fill(plane.begin(), plane.end(), std::uint8_t{0});
+    }
+    byterun1_stream stream{body};
+    for (std::size_t y = 0; y < header.height; ++y) {
+        for (const std::size_t slot : slots) {
+            const std::span<std::uint8_t> row = slot < planes.size()
+                                                    ? std::span(planes[slot]).subspan(y * header.row_bytes, header.row_bytes)
+                                                    : std::span<std::uint8_t>();
+            next_stream_row(stream, row, header.row_bytes);
+        }
+    }
 }
 
 }  // namespace
@@ -95,23 +132,38 @@ bool decode_body(const chunk_index& index, const bitmap_header& header, plane_bu
     for (std::size_t plane = 0; plane < rows_per_line; ++plane) {
         slots[plane] = plane_slot(header, plane);
     }
-    for (std::size_t y = 0; y < header.height; ++y) {
+    std::optional<note> empty;
+    std::size_t rows_with_data = 0;
+    std::size_t cut_rows = 0;
+    for (std::size_t y = 0; y < header.height && !empty; ++y) {
         for (std::size_t plane = 0; plane < rows_per_line; ++plane) {
-            unpack_counts counts;
+            unpack_reach counts;
             if (slots[plane] < planes.size()) {
                 const std::span<std::uint8_t> row =
                     std::span(planes[slots[plane]]).subspan(y * header.row_bytes, header.row_bytes);
-                counts = header.compression == uncompressed ? copy_raw_row(rest, row) : unpack_byterun1_into(rest, row);
+                counts = header.compression == uncompressed ? copy_raw_row(rest, row) : unpack_byterun1_reach(rest, row);
             } else {
                 counts = header.compression == uncompressed ? skip_raw_row(rest, header.row_bytes)
-                                                            : skip_byterun1(rest, header.row_bytes);
+                                                            : skip_byterun1_reach(rest, header.row_bytes);
             }
-            if (counts.produced == 0) {
-                note_empty_rows(y, plane, header, rows_per_line, notes);
-                return true;
+            if (counts.reach == 0) {
+                empty = empty_rows_note(y, plane, header, rows_per_line);
+                break;
             }
+            ++rows_with_data;
+            cut_rows += counts.reach > header.row_bytes ? 1 : 0;
             rest = rest.subspan(counts.consumed);
         }
+    }
+    const std::span<const std::uint8_t> whole(body.data, body.size);
+    if (header.compression == byterun1_compression &&
+        packed_as_one_stream(whole, header, rows_per_line, rows_with_data, cut_rows)) {
+        decode_stream(whole, header, slots, planes);
+        note_warning(notes, "BODY runs its ByteRun1 codes on across row ends: read as one stream.");
+        return true;
+    }
+    if (empty) {
+        notes.push_back(std::move(*empty));
     }
     return true;
 }

@@ -47,6 +47,66 @@ struct word_reader {
     }
 };
 
+bool vdat_at(const chunk_ref& body, std::size_t at) {
+    return at <= body.size && body.size - at >= 8 && read_be32(body.data + at) == ids::vdat;
+}
+
+// Where a chunk that starts at `at` and claims `size` bytes ends, pad included.
+std::uint64_t chunk_end(std::size_t at, std::uint64_t size) {
+    return std::uint64_t{at} + 8 + size + size % 2;
+}
+
+// A VDAT id inside a chunk's data is taken for the next chunk only when it is
+// plainly one: at an even distance from the chunk's start, as every chunk is;
+// its count word inside its own claimed size; and that size ending on the BODY's
+// end or on yet another VDAT id. Words of plane data rarely spell the id, and
+// almost never with a header that leads on to the next one.
+bool plausible_vdat(const chunk_ref& body, std::size_t at) {
+    if (!vdat_at(body, at)) {
+        return false;
+    }
+    const std::uint64_t size = read_be32(body.data + at + 4);
+    if (size < 2 || size > body.size - at - 8 || read_be16(body.data + at + 8) > size) {
+        return false;
+    }
+    const std::uint64_t end = chunk_end(at, size);
+    return end >= body.size || vdat_at(body, static_cast<std::size_t>(end));
+}
+
+// The start of the next VDAT inside a chunk's claimed data, when the chunk claims
+// more than it holds: its claimed end is not where the next VDAT or the BODY's end
+// stands. 0 when there is none.
+std::size_t next_vdat_inside(const chunk_ref& body, std::size_t at, std::uint64_t size) {
+    const std::uint64_t end = chunk_end(at, size);
+    if (end == body.size || end == std::uint64_t{body.size} + 1 || vdat_at(body, static_cast<std::size_t>(std::min<std::uint64_t>(end, body.size)))) {
+        return 0;
+    }
+    const std::size_t data = at + 8;
+    const auto last = static_cast<std::size_t>(std::min<std::uint64_t>(data + size, body.size));
+    for (std::size_t q = data + 2; q < last && body.size - q >= 8; q += 2) {
+        if (plausible_vdat(body, q)) {
+            return q;
+        }
+    }
+    return 0;
+}
+
+// The size of a VDAT whose data runs from `data` to the next VDAT at `next`. After
+// an odd number of command bytes one byte is not data: a zero before the words
+// (an even chunk, all of what it holds) or the pad after them (an odd chunk, one
+// byte less). Only a non-zero byte after the commands with a zero last byte says
+// the second; otherwise the chunk is all it holds, as it would be read whole.
+std::uint64_t held_size(const chunk_ref& body, std::size_t data, std::size_t next) {
+    const std::size_t held = next - data;
+    if (held < 2) {
+        return held;
+    }
+    const std::size_t commands_end = std::clamp<std::size_t>(read_be16(body.data + data), 2, held);
+    const bool odd_gap = (held - commands_end) % 2 != 0;
+    const bool pad_after_words = commands_end < held && body.data[data + commands_end] != 0 && body.data[next - 1] == 0;
+    return odd_gap && pad_after_words ? held - 1 : held;
+}
+
 }  // namespace
 
 bool unpack_vdat(std::span<const std::uint8_t> vdat, std::span<std::uint8_t> plane, std::size_t row_bytes,
@@ -93,13 +153,24 @@ bool decode_vdat_body(const chunk_index& index, const bitmap_header& header, pla
     const std::size_t plane_count = header.plane_count;  // a mask plane's VDAT may follow; it is not needed
     std::size_t plane = 0;
     std::size_t p = 0;
+    bool overrun_noted = false;
     // Each VDAT is found by its chunk size: where the previous plane's data ended says nothing.
     while (plane < plane_count && body.size - p >= 8) {
         const fourcc id = read_be32(body.data + p);
-        const std::uint64_t size = read_be32(body.data + p + 4);
+        std::uint64_t size = read_be32(body.data + p + 4);
         const std::size_t data = p + 8;
+        // A damaged writer's VDAT may claim more than it holds and run over the next one.
+        const std::size_t next = id == ids::vdat && plane + 1 < plane_count ? next_vdat_inside(body, p, size) : 0;
+        if (next != 0) {
+            size = held_size(body, data, next);
+            if (!overrun_noted) {
+                note_warning(notes, "VDAT chunk of plane " + std::to_string(plane) +
+                                        " claims more bytes than it holds: it ends where the next VDAT begins.");
+                overrun_noted = true;
+            }
+        }
         const auto available = static_cast<std::size_t>(std::min<std::uint64_t>(size, body.size - data));
-        p = static_cast<std::size_t>(std::min<std::uint64_t>(data + size + size % 2, body.size));
+        p = next != 0 ? next : static_cast<std::size_t>(std::min<std::uint64_t>(data + size + size % 2, body.size));
         if (id != ids::vdat) {
             continue;
         }

@@ -28,7 +28,7 @@ std::optional<picture_header> read_pbm_header(const picture_form& form, note_lis
     picture_header header;
     header.width = bitmap->width;
     header.height = bitmap->height;
-    header.working_bytes = padded_width(*bitmap) + line_palette_bytes(form.chunks);
+    header.working_bytes = padded_width(*bitmap) + line_palette_bytes(form.chunks, bitmap->height);
     header.x_aspect = bitmap->x_aspect;
     header.y_aspect = bitmap->y_aspect;
     header.bitmap = *bitmap;

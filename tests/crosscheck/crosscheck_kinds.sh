@@ -26,7 +26,7 @@ cd "$work"
 "$make_builder_pictures" . || fail "make_builder_pictures failed"
 
 # One picture a line: the file make_builder_pictures wrote; its size; the fewest colours our picture must show, so
-# that the kind's every part is in use; the references compared with (ref>>4: high nibbles only); what the file
+# that the kind's every part is in use; the references compared with (ref>>4: high nibbles only; ref~1: each component within 1); what the file
 # says of itself (FORM types, the fields of BMHD or DGBL/DPEL/DLOC, CAMG, the image chunk and its VDATs).
 kinds="
 pbm              123 45 256  ffmpeg                   PBM bmhd=123x45,8,0,1 camg=none BODY
@@ -49,12 +49,15 @@ deep_abgr_deltas 61  37 1500 ffmpeg                   DEEP dgbl=61x37,5 dpel=17:
 planes32         123 45 4000 ffmpeg                   ILBM bmhd=123x45,32,0,1 camg=none BODY
 ham5             61  37 200  ffmpeg                   ILBM bmhd=61x37,5,0,1 camg=00000800 BODY
 ham7             61  37 900  ffmpeg                   ILBM bmhd=61x37,7,0,1 camg=00000800 BODY
+cmyk             123 45 32   ilbmtoppm~1              ILBM bmhd=123x45,5,0,1 cmyk=32 camg=none BODY
 "
 # ilbmtoppm reads no ACBM, ANIM, DEEP, VDAT (compression 2) or 32 planes, and PBM only with 8 planes.
 # Where a decoder differs from us by design, one line each on the rule we follow and why:
 # odd-width PBM skips ilbmtoppm: it reads rows without their pad byte; the rows of PBM are padded to even widths.
 # ham5 and ham7 skip ilbmtoppm: it takes planes - 2 data bits; 5 and 7 planes are HAM6 and HAM8 without the top plane.
 # rgbn takes ffmpeg's high nibbles only: it widens 4-bit guns to v * 16; we take v * 17 so that 15 is 255.
+# cmyk is within 1 of ilbmtoppm (~1): it rounds (255 - ink)(255 - black) / 255 up; we round to the nearest.
+# ffmpeg ignores CMYK and shows its grey ramp.
 # Not compared, as no decoder on Debian reads them: ILBM of 48 and 64 planes, DEEP of 16-bit elements, FORM TVPP,
 # LIST with PROP and CAT.
 
@@ -88,6 +91,7 @@ describe() { # FILE
         DPEL) words+=("dpel=$(od -An -tu2 --endian=big -j $((at + 4)) -N $((length - 4)) "$file" |
             xargs -n 2 | tr ' ' : | paste -sd ,)") ;;
         DLOC) words+=("dloc=$(u16 "$file" $at 4)") ;;
+        CMYK) words+=("cmyk=$((length / 4))") ;;
         TVDC) image+="TVDC " ;;
         BODY | ABIT | DBOD)
             image+=$id
@@ -143,9 +147,10 @@ while read -r name width height fewest references description; do
         failures=$((failures + 1))
     fi
     for reference in ${references//,/ }; do
-        decoder=${reference%>>*}
-        dropped_bits=0
+        decoder=${reference%%[>~]*}
+        dropped_bits=0 tolerance=0
         [[ $reference != *'>>'* ]] || dropped_bits=${reference#*>>}
+        [[ $reference != *'~'* ]] || tolerance=${reference#*~}
         case $decoder in
         ilbmtoppm)
             # Its maxval is 15 for RGBN.
@@ -160,7 +165,7 @@ while read -r name width height fewest references description; do
             failures=$((failures + 1))
             continue
         }
-        compare_pixels "$name" "$reference" "$name.ours" "$name.$decoder" "$width" 0 "$dropped_bits" ||
+        compare_pixels "$name" "$reference" "$name.ours" "$name.$decoder" "$width" "$tolerance" "$dropped_bits" ||
             failures=$((failures + 1))
     done
 done <<<"$kinds"

@@ -246,6 +246,23 @@ fixture::bytes raw_pbm(fixture::picture p) {
     return fixture::pbm_file(p);
 }
 
+// The indexed picture with its palette in CMYK alone: inks and black that leave
+// fractions of every size, where rounding to the nearest and rounding up differ.
+fixture::bytes cmyk_file(std::uint16_t width, std::uint16_t height, std::uint8_t plane_count) {
+    fixture::picture p = indexed_picture(width, height, plane_count, 1U << plane_count);
+    std::vector<fixture::cmyk_entry> inks;
+    for (std::uint32_t i = 0; i < p.palette.size(); ++i) {
+        inks.push_back({static_cast<std::uint8_t>(i * 37 % 256), static_cast<std::uint8_t>((i * 91 + 13) % 256),
+                        static_cast<std::uint8_t>((255 - i * 23) % 256), static_cast<std::uint8_t>(i * 53 % 200)});
+    }
+    p.palette.clear();
+    fixture::bytes chunks = fixture::chunk("BMHD", fixture::bmhd({width, height, plane_count, 0, 1}));
+    fixture::append(chunks, fixture::chunk("CMYK", fixture::cmyk(inks)));
+    const std::vector<fixture::bytes> planes = fixture::planes_from_values(width, height, plane_count, p.values);
+    fixture::append(chunks, fixture::chunk("BODY", fixture::body(planes, width, height)));
+    return fixture::form("ILBM", chunks);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -295,6 +312,7 @@ int main(int argc, char** argv) {
         {"planes32", fixture::ilbm_file(rgba_picture(123, 45))},
         {"ham5", fixture::ilbm_file(ham_picture(5))},
         {"ham7", fixture::ilbm_file(ham_picture(7))},
+        {"cmyk", cmyk_file(123, 45, 5)},
     };
     for (const auto& [name, file] : files) {
         fixture::write_file(folder / (name + ".iff"), file);

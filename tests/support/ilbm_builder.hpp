@@ -95,6 +95,22 @@ inline bytes cmap(const std::vector<colour>& colours) {
     return out;
 }
 
+// CMYK: four bytes an entry, cyan, magenta, yellow and black.
+struct cmyk_entry {
+    std::uint8_t cyan = 0;
+    std::uint8_t magenta = 0;
+    std::uint8_t yellow = 0;
+    std::uint8_t black = 0;
+};
+
+inline bytes cmyk(const std::vector<cmyk_entry>& entries) {
+    bytes out;
+    for (const cmyk_entry& e : entries) {
+        out.insert(out.end(), {e.cyan, e.magenta, e.yellow, e.black});
+    }
+    return out;
+}
+
 inline bytes camg(std::uint32_t mode) {
     bytes out;
     append_be32(out, mode);
@@ -178,6 +194,19 @@ inline bytes body(const std::vector<bytes>& planes, std::size_t width, std::size
         }
     }
     return out;
+}
+
+// ByteRun1 over every plane row of the body as one stream, as some writers packed
+// it: runs and literals go on across the ends of rows and planes.
+inline bytes stream_body(const std::vector<bytes>& planes, std::size_t width, std::size_t height) {
+    const std::size_t rb = row_bytes(width);
+    bytes rows;
+    for (std::size_t y = 0; y < height; ++y) {
+        for (const bytes& plane : planes) {
+            append(rows, std::span<const std::uint8_t>(plane.data() + y * rb, rb));
+        }
+    }
+    return byterun1(rows);
 }
 
 struct picture {

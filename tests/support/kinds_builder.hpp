@@ -200,6 +200,21 @@ inline bytes vdat_file(const picture& p) {
     return form("ILBM", chunks);
 }
 
+// FORM DPST (Atari ST DPaint animation): a DPAH of `dpah_size` bytes (frame
+// time, frame count, version, then zeros), the picture, then vertical-delta frames.
+inline bytes dpst_file(const picture& first, std::size_t dpah_size = 24, std::size_t delta_frames = 2) {
+    bytes dpah;
+    append_be16(dpah, 6);
+    append_be16(dpah, static_cast<std::uint16_t>(1 + delta_frames));
+    append_be16(dpah, 1);
+    dpah.resize(dpah_size, 0);
+    bytes frames = joined({chunk("DPAH", dpah), form("ILBM", ilbm_chunks(first))});
+    for (std::size_t i = 0; i < delta_frames; ++i) {
+        append(frames, form("VDLT", chunk("VDAT", bytes(40, static_cast<std::uint8_t>(0x11 * (i + 1))))));
+    }
+    return form("DPST", frames);
+}
+
 // ILBM planes of 16-bit channels (48 planes: RGB, 64: RGBA), the high byte's
 // bits in a channel's first 8 planes and the low byte's in the next 8.
 inline std::vector<bytes> wide_channel_planes(std::size_t width, std::size_t height, std::size_t channels,

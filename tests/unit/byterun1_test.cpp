@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -245,6 +246,69 @@ TEST(byterun1, BytesWrittenAheadOfAShortRowAreTakenBack) {
     expected.assign(32, 0);
     expected[0] = expected[1] = 0x07;
     EXPECT_EQ(second.bytes, expected);
+}
+
+// Whether a row's end cut its last code, as decoding and skipping both tell it by their reach.
+TEST(byterun1, CutTellsWhetherTheRowEndedInsideACode) {
+    const struct {
+        const char* name;
+        bytes source;
+        std::size_t length;
+        bool cut;
+    } cases[] = {
+        {"literal ending with the row", {0x03, 1, 2, 3, 4}, 4, false},
+        {"literal past the row", {0x05, 1, 2, 3, 4, 5, 6}, 4, true},
+        {"run ending with the row", {0xFE, 9, 0xFF, 8}, 5, false},
+        {"run past the row", {0xFE, 9, 0xFD, 8}, 5, true},
+        {"literal cut by the source, not the row", {0x07, 1, 2}, 8, false},
+        {"row left short", {0xFE, 9}, 8, false},
+        {"no-op after a full row is not read", {0x01, 1, 2, 0x80}, 2, false},
+    };
+    for (const auto& c : cases) {
+        bytes row(c.length, 0);
+        const unpack_reach decoded = unpack_byterun1_reach(c.source, row);
+        const unpack_reach skipped = skip_byterun1_reach(c.source, c.length);
+        EXPECT_EQ(decoded.reach > c.length, c.cut) << c.name;
+        EXPECT_EQ(skipped.reach > c.length, c.cut) << c.name;
+        // Within the row, the reach is what the row holds.
+        bytes again(c.length, 0);
+        const unpack_counts counts = unpack_byterun1_into(c.source, again);
+        EXPECT_EQ(std::min(decoded.reach, c.length), counts.produced) << c.name;
+        EXPECT_EQ(decoded.consumed, counts.consumed) << c.name;
+        EXPECT_EQ(skipped.consumed, counts.consumed) << c.name;
+    }
+}
+
+// A stream read row by row gives the bytes of the whole read at once, whatever
+// the rows' lengths and whether a row is skipped, and consumes as much.
+TEST(byterun1, StreamRowsCarryCodesAcrossRowEnds) {
+    std::mt19937 random(2027);
+    for (int round = 0; round < 3000; ++round) {
+        bytes source(random() % 90);
+        for (std::uint8_t& b : source) {
+            const unsigned pick = random() % 5;
+            b = static_cast<std::uint8_t>(pick == 0 ? 0x80 : pick == 1 ? random() % 8 : pick == 2 ? 0xF8 + random() % 8 : random());
+        }
+        const std::size_t row_length = 1 + random() % 9;
+        const std::size_t rows = random() % 12;
+        const unpack_result whole = reference_unpack(source, row_length * rows);
+        byterun1_stream stream{source};
+        std::size_t produced = 0;
+        for (std::size_t r = 0; r < rows; ++r) {
+            const bool skipped = random() % 4 == 0;
+            bytes row(row_length, 0);
+            produced += next_stream_row(stream, skipped ? std::span<std::uint8_t>() : std::span<std::uint8_t>(row), row_length);
+            if (!skipped) {
+                ASSERT_TRUE(std::equal(row.begin(), row.end(), whole.bytes.begin() + static_cast<std::ptrdiff_t>(r * row_length)))
+                    << "round " << round << ", row " << r;
+            }
+        }
+        ASSERT_EQ(produced, whole.produced) << "round " << round;
+        if (produced == row_length * rows) {
+            // The whole read stops as soon as it is full; the stream too.
+            ASSERT_EQ(stream.consumed, whole.consumed) << "round " << round;
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -261,5 +262,84 @@ TEST(palette, LaterCmapWins) {
     ASSERT_TRUE(built.has_value());
     EXPECT_EQ(as_colours(*built), second);
 }
+
+// Every (ink, black) pair: the product over 255, to the nearest (255 is odd, so no ties).
+TEST(palette, CmykGunRoundsToNearest) {
+    for (unsigned ink = 0; ink < 256; ++ink) {
+        for (unsigned black = 0; black < 256; ++black) {
+            const auto nearest = static_cast<unsigned>(std::lround((255.0 - ink) * (255.0 - black) / 255.0));
+            ASSERT_EQ(cmyk_gun(static_cast<std::uint8_t>(ink), static_cast<std::uint8_t>(black)), nearest)
+                << "ink " << ink << ", black " << black;
+        }
+    }
+}
+
+colour from_cmyk(const fixture::cmyk_entry& e) {
+    const auto gun = [&](std::uint8_t ink) {
+        return static_cast<std::uint8_t>(std::lround((255.0 - ink) * (255.0 - e.black) / 255.0));
+    };
+    return {gun(e.cyan), gun(e.magenta), gun(e.yellow)};
+}
+
+const std::vector<fixture::cmyk_entry> inks = {
+    {0, 0, 0, 0}, {255, 255, 255, 0}, {0, 0, 0, 255}, {10, 128, 200, 64}, {77, 3, 250, 1}, {200, 100, 50, 127},
+};
+
+std::vector<colour> cmyk_colours(std::size_t count, std::size_t length) {
+    std::vector<colour> out;
+    for (std::size_t i = 0; i < count; ++i) {
+        out.push_back(from_cmyk(inks[i]));
+    }
+    return with_black(out, length);
+}
+
+struct cmyk_case {
+    std::string name;
+    std::uint8_t plane_count;
+    bool with_cmap;
+    bytes cmyk;
+    std::optional<std::vector<colour>> expected;  // none: fails
+    std::vector<console_piece> pieces;
+};
+
+void PrintTo(const cmyk_case& c, std::ostream* os) { *os << c.name; }
+
+std::vector<cmyk_case> cmyk_cases() {
+    bytes with_tail = fixture::cmyk(inks);
+    with_tail.insert(with_tail.end(), {1, 2, 3});
+    return {
+        {"CmykWithoutCmap", 3, false, fixture::cmyk(inks), cmyk_colours(6, 8), {}},
+        {"CmykPastThePaletteIgnored", 2, false, fixture::cmyk(inks), cmyk_colours(4, 4), {}},
+        {"CmykPartialEntryIgnored", 3, false, with_tail, cmyk_colours(6, 8), {}},
+        {"OnePlaneTakesCmykOverBlackAndWhite", 1, false, fixture::cmyk(inks), cmyk_colours(2, 2), {}},
+        {"CmapWinsOverCmyk", 3, true, fixture::cmyk(inks), with_black(colours(4), 8), {}},
+        {"CmykOfNoWholeEntry", 3, false, bytes{0, 0, 0}, std::nullopt,
+         {missing_chunk_piece("CMAP"), error_piece(no_cmap)}},
+    };
+}
+
+class cmyk_table : public testing::TestWithParam<cmyk_case> {};
+
+TEST_P(cmyk_table, BuildsFromCmykWhereNoCmapIs) {
+    const cmyk_case& c = GetParam();
+    bytes chunks = fixture::chunk("BMHD", fixture::bmhd({16, 2, c.plane_count}));
+    fixture::append(chunks, fixture::chunk("CMYK", c.cmyk));
+    if (c.with_cmap) {
+        fixture::append(chunks, fixture::chunk("CMAP", cmap_bytes(4)));
+    }
+    const indexed_file f(chunks);
+    bitmap_header header;
+    header.plane_count = c.plane_count;
+    note_list notes;
+    const std::optional<palette> built = build_palette(f.index, header, notes);
+    ASSERT_EQ(built.has_value(), c.expected.has_value());
+    if (built) {
+        EXPECT_EQ(as_colours(*built), *c.expected);
+    }
+    EXPECT_TRUE(pieces_are(notes, c.pieces));
+}
+
+INSTANTIATE_TEST_SUITE_P(palette, cmyk_table, testing::ValuesIn(cmyk_cases()),
+                         [](const testing::TestParamInfo<cmyk_case>& info) { return info.param.name; });
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Per-line palettes through the in-memory conversion: PCHG, SHAM and CTBL,
+// Per-line palettes through the in-memory conversion: PCHG, SHAM, CTBL, BEAM and RAST,
 // with indexed, HAM and half-bright pictures, and damaged chunks.
 #include <gtest/gtest.h>
 
@@ -285,6 +285,21 @@ std::vector<line_case> line_cases() {
     cases.push_back({"RastAfterAnOddBodyWithoutPad", odd_file, raw, render(raw, mode::indexed, rast_changes), {}});
     bytes cut_rast = fixture::rast(records);
     cut_rast.resize(cut_rast.size() - 10);
+    // Stored out of line order, as a real file has them: each still holds from its own line.
+    const std::vector<std::pair<std::uint16_t, std::vector<colour>>> shuffled = {
+        {0, per_row[0]}, {7, per_row[2]}, {40, per_row[4]}, {3, per_row[1]}, {9, per_row[5]}, {3, per_row[3]}};
+    cases.push_back({"RastOutOfLineOrder", fixture::ilbm_with(four, chunk("RAST", fixture::rast(shuffled))), four,
+                     render(four, mode::indexed, [&](std::size_t y, row_palette& palette) {
+                         // Of the two for line 3 the later stored wins; line 40 is below the picture.
+                         for (const auto& [line, colours] : shuffled) {
+                             if (line == y) {
+                                 for (std::size_t r = 0; r < 16; ++r) {
+                                     palette[r] = fixture::as_twelve_bit(colours[r]);
+                                 }
+                             }
+                         }
+                     }),
+                     {}});
     cases.push_back({"RastRecordCutShort", fixture::ilbm_with(four, chunk("RAST", cut_rast)), four,
                      render(four, mode::indexed, [&](std::size_t y, row_palette& palette) {
                          if (y < 7) {
@@ -292,6 +307,34 @@ std::vector<line_case> line_cases() {
                          }
                      }),
                      {damage("RAST", 7)}});
+
+    // BEAM: a CTBL by another name, its colours a row from its size, below CTBL and above SHAM.
+    const auto beam = [](const std::vector<std::vector<colour>>& t) { return chunk("BEAM", fixture::colour_table(t, false)); };
+    std::vector<std::vector<colour>> sixteen;
+    std::vector<std::vector<colour>> eight;
+    for (std::size_t y = 0; y < 12; ++y) {
+        sixteen.push_back(per_row[(y * 3) % 10]);
+        eight.push_back(std::vector<colour>(per_row[y % 10].begin(), per_row[y % 10].begin() + 8));
+    }
+    cases.push_back({"BeamSixteenColours", fixture::ilbm_with(four, beam(sixteen)), four,
+                     render(four, mode::indexed, table_changes(sixteen, false)), {}});
+    cases.push_back({"BeamThirtyTwoColoursBySize", fixture::ilbm_with(five, beam(wide_rows)), five,
+                     render(five, mode::indexed, table_changes(wide_rows, false)), {}});
+    // Registers 8 to 15 keep CMAP's colours.
+    cases.push_back({"BeamEightColoursBySize", fixture::ilbm_with(four, beam(eight)), four,
+                     render(four, mode::indexed, table_changes(eight, false)), {}});
+    cases.push_back({"BeamOfHamRows", fixture::ilbm_with(sham, beam(per_row)), sham,
+                     render(sham, mode::ham6, table_changes(per_row, false)), {}});
+    cases.push_back({"CtblWinsOverBeam",
+                     fixture::ilbm_with(five, unit::concat({chunk("CTBL", fixture::colour_table(wide_rows, false)), beam(sixteen)})),
+                     five, render(five, mode::indexed, table_changes(wide_rows, false)), {}});
+    cases.push_back({"BeamWinsOverSham",
+                     fixture::ilbm_with(five, unit::concat({beam(wide_rows), chunk("SHAM", fixture::colour_table(per_row, true))})),
+                     five, render(five, mode::indexed, table_changes(wide_rows, false)), {}});
+    // Not a whole number of rows: 16 colours a row, as far as they go.
+    const std::vector<std::vector<colour>> five_of_sixteen(sixteen.begin(), sixteen.begin() + 5);
+    cases.push_back({"BeamShorterThanThePicture", fixture::ilbm_with(four, beam(five_of_sixteen)), four,
+                     render(four, mode::indexed, table_changes(five_of_sixteen, false)), {damage("BEAM", 5)}});
 
     // Damaged chunks: the lines described in full are applied, later rows keep their palette.
     const auto plain = [](std::size_t, row_palette&) {};
@@ -370,5 +413,19 @@ TEST_P(line_table, EachRowTakesItsOwnPalette) { EXPECT_TRUE(converts_to(GetParam
 
 INSTANTIATE_TEST_SUITE_P(line_palettes, line_table, testing::ValuesIn(line_cases()),
                          [](const testing::TestParamInfo<line_case>& info) { return info.param.name; });
+
+// However many records a RAST holds, the reader keeps one entry a row of the picture.
+TEST(line_palettes, RastOfAnySizeKeepsATableNoTallerThanThePicture) {
+    std::vector<std::pair<std::uint16_t, std::vector<colour>>> records;
+    for (std::uint32_t k = 0; k < 3000; ++k) {
+        records.push_back({static_cast<std::uint16_t>(k * 7919 % 65536), std::vector<colour>(16, shade(k))});
+    }
+    const unit::indexed_file file(chunk("RAST", fixture::rast(records)));
+    const std::optional<line_palettes> lines = read_line_palettes(file.index, 12, 16, false);
+    ASSERT_TRUE(lines.has_value());
+    EXPECT_EQ(lines->palette_count, records.size());
+    EXPECT_EQ(lines->rast_starts.size(), 12U);
+    EXPECT_LE(line_palette_bytes(file.index, 12), 1024U);
+}
 
 }  // namespace

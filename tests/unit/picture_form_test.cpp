@@ -1,5 +1,5 @@
 // Finding the picture: a picture FORM at the top, or one found by walking an
-// ANIM, a wrapper FORM, LIST and CAT groups, with a LIST's PROP defaults.
+// ANIM, a DPST, a wrapper FORM, LIST and CAT groups, with a LIST's PROP defaults.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -47,7 +47,22 @@ std::vector<walk_case> walk_cases() {
     truncated_anim[4] = 0x7F;  // the ANIM claims far more than the file holds
     bytes nested_too_long = fixture::form("ANIM", picture);
     nested_too_long[12 + 5] = 0x10;  // frame 0 claims more than the ANIM holds
+    fixture::picture frame;
+    frame.width = 10;
+    frame.height = 2;
+    frame.plane_count = 1;
+    frame.values.assign(20, 1);
+    frame.palette = {{1, 1, 1}, {255, 255, 255}};
     return {
+        // Atari ST DPaint: DPAH, the picture, then VDLT frames; the DPAH's size is walked over, whatever it is.
+        {"DpstWithItsUsualDpah", fixture::dpst_file(frame, 24), "ILBM", 10, 1},
+        {"DpstWithTheSixBytesDpah", fixture::dpst_file(frame, 6), "ILBM", 10, 1},
+        {"DpstWithAnOddDpahAndItsPad", fixture::dpst_file(frame, 25), "ILBM", 10, 1},
+        {"DpstWithALongDpah", fixture::dpst_file(frame, 300), "ILBM", 10, 1},
+        {"DpstWithAnEmptyDpah", fixture::dpst_file(frame, 0), "ILBM", 10, 1},
+        {"DpstOfDeltasOnly", fixture::form("DPST", joined({chunk("DPAH", bytes(24, 0)),
+                                                           fixture::form("VDLT", chunk("VDAT", bytes(40, 0x11)))})),
+         "", 0, -1},
         {"AnimFrameZero", fixture::form("ANIM", joined({picture, fixture::form("ILBM", header(11))})), "ILBM", 10, 1},
         {"SoundBeforeTheFirstFrame", fixture::form("ANIM", joined({sound, picture})), "ILBM", 10, 1},
         {"NestedAnim", fixture::form("ANIM", fixture::form("ANIM", picture)), "ILBM", 10, 1},
