@@ -325,7 +325,7 @@ std::uint64_t anim_working_bytes(const anim_reader& anim) {
     const std::uint64_t planes =
         std::uint64_t{stored_plane_count(anim.bitmap)} * anim.bitmap.row_bytes * anim.bitmap.height;
     const std::uint64_t palettes = (anim.buffer_count + 3) * 256 * sizeof(rgb_entry);
-    return planes * (anim.buffer_count + 2) + palettes + line_palette_bytes(anim.first.chunks);
+    return planes * (anim.buffer_count + 2) + palettes + line_palette_bytes(anim.first.chunks, anim.bitmap.height);
 }
 
 namespace {

@@ -71,7 +71,8 @@ plane_filler bitplane_filler(const opened_picture& picture) {
         case picture_kind::rgb8:
         case picture_kind::deep:
         case picture_kind::tvpp:
-        case picture_kind::rgfx: return nullptr;
+        case picture_kind::rgfx:
+        case picture_kind::cdi_image: return nullptr;
     }
     return nullptr;
 }
