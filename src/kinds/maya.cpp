@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -285,7 +286,12 @@ std::optional<rgb_image> decode_maya(const picture_form& form, const picture_hea
         notes.insert(notes.end(), again.begin(), again.end());
         return std::nullopt;
     }
-    const std::size_t total = std::size_t{header.width} * header.height;
+    const std::uint64_t total = std::uint64_t{header.width} * header.height;
+    // The library's callers check the memory need first; one that did not must still get no short buffer.
+    if (total > std::numeric_limits<std::size_t>::max() / 4) {
+        note_error(notes, "Image too large: " + std::to_string(header.width) + " x " + std::to_string(header.height) + ".");
+        return std::nullopt;
+    }
     rgb_image picture{header.width, header.height, rgb_pixels(total * 3)};
     if (options.alpha && header.has_alpha) {
         picture.alpha.assign(total, 0);
