@@ -101,6 +101,10 @@ struct assembly {
     // Channel k of a stored pixel, in the file's order A B G R or B G R.
     sample_target target_of(std::size_t channel) {
         const std::size_t colour = layout.channels == 4 ? channel : channel + 1;
+        // A picture of no pixels has no buffer to point into.
+        if (picture.pixels.empty()) {
+            return {};
+        }
         if (colour == 0) {
             return {picture.alpha.empty() ? nullptr : picture.alpha.data(), 1};
         }

@@ -184,6 +184,8 @@ std::vector<damage_case> damage_cases() {
         {"DamagedTileIsSkipped", cimg(p, fixture::joined({left, maya_chunk("RGBA", backwards), maya_chunk("RGBA", bytes(5, 0))})),
          right_black,
          {warning_piece("RGBA tiles skipped as damaged: 2."), warning_piece("Pixels in no RGBA tile, left black: 64 of 128.")}},
+        {"NoColumns", cimg(maya_picture{}, fixture::joined({left, right})), {},
+         {warning_piece("RGBA tiles reaching past the picture, cut at its edge: 2.")}},
         {"Qrl", with_tbhd_word(fixture::maya_file(p), 20, 2), {}, {error_piece("[ER] Unsupported Maya IFF compression: QRL.\n")}},
         {"Qr4", with_tbhd_word(fixture::maya_file(p), 20, 3), {}, {error_piece("[ER] Unsupported Maya IFF compression: QR4.\n")}},
         {"UnknownCompression", with_tbhd_word(fixture::maya_file(p), 20, 9), {},
