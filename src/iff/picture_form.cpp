@@ -150,7 +150,12 @@ std::optional<picture_form> find_maya_picture(std::span<const std::uint8_t> file
     }
     maya_walk w{file, image_chunk_of, std::nullopt};
     const auto begin = starts_with_group ? 0 : static_cast<std::size_t>(found - file.begin());
-    std::optional<picture_form> picture = walk_maya_groups(w, begin, file.size(), 0);
+    // As with FORM, only the first FOR4 is walked: what follows it is another file's.
+    const std::uint64_t group_end = !starts_with_group && file.size() - begin >= 8
+                                        ? std::uint64_t{begin} + 8 + read_be32(file.data() + begin + 4)
+                                        : file.size();
+    const auto end = static_cast<std::size_t>(std::min<std::uint64_t>(group_end, file.size()));
+    std::optional<picture_form> picture = walk_maya_groups(w, begin, end, 0);
     if (!picture) {
         picture = w.without_image;
     }

@@ -156,45 +156,61 @@ struct assembly {
         }
     }
 
+    struct unpacked {
+        std::size_t first_stream = 0;  // samples the first stream gave
+        bool complete = false;
+    };
+
     // One stream of Maya byte runs after another, each of the tile's pixel count:
-    // the channels' high bytes, then for 16-bit samples their low bytes. False when the data ends first.
-    bool unpack(const tile& t, const std::uint8_t* data, std::size_t size) {
+    // the channels' high bytes, then for 16-bit samples their low bytes.
+    unpacked unpack(const tile& t, const std::uint8_t* data, std::size_t size) {
         const std::size_t samples = t.width * t.height;
+        unpacked result;
         std::size_t in = 0;
         for (std::size_t stream = 0; stream < layout.channels * layout.sample_bytes; ++stream) {
             const bool high = stream < layout.channels;
             const sample_target target = high ? target_of(stream) : sample_target{};
             std::size_t at = 0;
-            while (at < samples) {
+            bool ended = false;
+            while (at < samples && !ended) {
                 if (in == size) {
-                    return false;
+                    ended = true;
+                    break;
                 }
                 const std::uint8_t code = data[in++];
                 const std::size_t count = std::size_t{code & 0x7FU} + 1;
                 const std::size_t kept = std::min(count, samples - at);
                 if ((code & 0x80U) != 0) {
-                    if (in == size) {
-                        return false;
+                    ended = in == size;
+                    if (!ended) {
+                        put(t, target, at, kept, nullptr, data[in++]);
+                        at += kept;
                     }
-                    put(t, target, at, kept, nullptr, data[in++]);
                 } else {
                     const std::size_t there = std::min(kept, size - in);
                     put(t, target, at, there, data + in, 0);
-                    if (there < kept) {
-                        return false;
-                    }
+                    ended = there < kept;
+                    at += there;
                     in += std::min(count, size - in);
                 }
-                at += kept;
+            }
+            if (stream == 0) {
+                result.first_stream = at;
+            }
+            if (ended) {
+                return result;
             }
         }
-        return true;
+        result.complete = true;
+        return result;
     }
 
-    void mark_covered(const tile& t) {
-        for (std::size_t ty = 0; ty < t.visible_height; ++ty) {
+    // Marks the tile's first `samples` pixels as given. Only what the data gave
+    // is marked, so a tile that claims much from few bytes costs little.
+    void mark_covered(const tile& t, std::size_t samples) {
+        for (std::size_t ty = 0; ty < t.visible_height && ty * t.width < samples; ++ty) {
             const std::size_t first = index_of(t, 0, ty);
-            const std::size_t end = first + t.visible_width;
+            const std::size_t end = first + std::min(t.visible_width, samples - ty * t.width);
             for (std::size_t bit = first; bit < end;) {
                 const std::size_t in_word = bit % bits_per_word;
                 const std::size_t span = std::min(bits_per_word - in_word, end - bit);
@@ -230,10 +246,14 @@ struct assembly {
         // Tiles are packed only where that saves space, whatever TBHD says.
         if (tile_size >= stored) {
             store(t, data + tile_corners);
-        } else if (!unpack(t, data + tile_corners, tile_size)) {
+            mark_covered(t, t.width * t.height);
+            return;
+        }
+        const unpacked given = unpack(t, data + tile_corners, tile_size);
+        if (!given.complete) {
             ++counts.cut;
         }
-        mark_covered(t);
+        mark_covered(t, given.first_stream);
     }
 
     void note_counts(note_list& notes) const {
@@ -253,7 +273,7 @@ struct assembly {
         }
         const std::uint64_t total = std::uint64_t{layout.width} * layout.height;
         if (shown < total) {
-            note_warning(notes, "Pixels in no RGBA tile, left black: " + std::to_string(total - shown) + " of " +
+            note_warning(notes, "Pixels given by no RGBA tile, left black: " + std::to_string(total - shown) + " of " +
                                     std::to_string(total) + ".");
         }
     }

@@ -174,7 +174,7 @@ std::vector<damage_case> damage_cases() {
     bytes short_tbhd = maya_group("FOR4", "CIMG", fixture::joined({maya_chunk("TBHD", bytes(16, 0)), left}));
     const std::string not_decoded = "[ER] RGBA chunk missing! Cannot decode image.\n";
     return {
-        {"MissingTileStaysBlack", cimg(p, left), right_black, {warning_piece("Pixels in no RGBA tile, left black: 64 of 128.")}},
+        {"MissingTileStaysBlack", cimg(p, left), right_black, {warning_piece("Pixels given by no RGBA tile, left black: 64 of 128.")}},
         {"TilesPastThePictureAreCut", cimg(small, fixture::joined({left, right})), cropped,
          {warning_piece("RGBA tiles reaching past the picture, cut at its edge: 2.")}},
         {"OverlappingTilesLastWins",
@@ -183,7 +183,7 @@ std::vector<damage_case> damage_cases() {
          {warning_piece("RGBA tiles ending early, the rest left black: 1.")}},
         {"DamagedTileIsSkipped", cimg(p, fixture::joined({left, maya_chunk("RGBA", backwards), maya_chunk("RGBA", bytes(5, 0))})),
          right_black,
-         {warning_piece("RGBA tiles skipped as damaged: 2."), warning_piece("Pixels in no RGBA tile, left black: 64 of 128.")}},
+         {warning_piece("RGBA tiles skipped as damaged: 2."), warning_piece("Pixels given by no RGBA tile, left black: 64 of 128.")}},
         {"NoColumns", cimg(maya_picture{}, fixture::joined({left, right})), {},
          {warning_piece("RGBA tiles reaching past the picture, cut at its edge: 2.")}},
         {"Qrl", with_tbhd_word(fixture::maya_file(p), 20, 2), {}, {error_piece("[ER] Unsupported Maya IFF compression: QRL.\n")}},
@@ -240,6 +240,7 @@ TEST(maya, PictureIsFoundInItsGroups) {
         {"NoneWhenNothingElse", maya_group("LIS4", "CIMG", without_tiles), 6},
         {"WrappedInAnotherFor4", maya_group("FOR4", "WRAP", fixture::joined({maya_chunk("INFO", bytes(3, 0)), picture})), 5},
         {"FormAnywhereWins", fixture::joined({picture, ilbm}), 7},
+        {"OnlyTheFirstGroupIsWalked", fixture::joined({without_tiles, picture}), 6},
     };
     for (const auto& c : cases) {
         note_list notes;
@@ -297,6 +298,20 @@ TEST(maya, HostileHeadersAndTileCounts) {
         expected[(12 + x) * 3 + 2] = 7;
     }
     EXPECT_EQ(unit::as_bytes(picture->pixels), expected);
+
+    // 100000 tiles each claiming the whole of a large picture and giving nothing: no work a pixel.
+    maya_picture large;
+    large.width = 2048;
+    large.height = 2048;
+    bytes empty_tiles;
+    for (std::uint32_t i = 0; i < 100000; ++i) {
+        fixture::append(empty_tiles, maya_chunk("RGBA", bytes{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x85}));
+    }
+    note_list empty_notes;
+    EXPECT_TRUE(unit::decode_file(cimg(large, empty_tiles), empty_notes).has_value());
+    EXPECT_TRUE(pieces_are(empty_notes, {warning_piece("RGBA tiles reaching past the picture, cut at its edge: 100000."),
+                                         warning_piece("RGBA tiles ending early, the rest left black: 100000."),
+                                         warning_piece("Pixels given by no RGBA tile, left black: 4194304 of 4194304.")}));
 }
 
 }  // namespace
