@@ -1,8 +1,8 @@
 #pragma once
 // The one table of picture kinds: for each, the FORM type that marks it, the chunk
 // that holds its pixels, how its header and pixels are read, and the flavour of
-// group it lives in. The container
-// walk asks it which FORMs are pictures; decoding asks it how to read one.
+// group it lives in. The container walk asks it which FORMs are pictures;
+// decoding asks it how to read one.
 #include <array>
 #include <cstdint>
 #include <optional>
