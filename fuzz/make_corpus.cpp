@@ -254,13 +254,10 @@ void add_maya_seeds(const Add& add) {
     add("maya_rgba16_stored.iff", fixture::maya_file(tiled(true, true, false)));
     fixture::maya_picture depth = tiled(true, false, true);
     depth.zbuf = true;
-    const bytes picture = fixture::maya_file(depth);
-    add("maya_groups.iff",
-        fixture::maya_group("CAT4", "CIMG",
-                            fixture::joined({fixture::maya_group("FOR4", "OTHR", fixture::maya_chunk("JUNK", bytes(3, 1))),
-                                             fixture::maya_group("LIS4", "CIMG",
-                                                                 fixture::joined({fixture::maya_group("PRO4", "CIMG", fixture::maya_chunk("TBHD", bytes(24, 0))),
-                                                                                  picture}))})));
+    const bytes properties = fixture::maya_group("PRO4", "CIMG", fixture::maya_chunk("TBHD", bytes(24, 0)));
+    const bytes list = fixture::maya_group("LIS4", "CIMG", fixture::joined({properties, fixture::maya_file(depth)}));
+    const bytes other = fixture::maya_group("FOR4", "OTHR", fixture::maya_chunk("JUNK", bytes(3, 1)));
+    add("maya_groups.iff", fixture::maya_group("CAT4", "CIMG", fixture::joined({other, list})));
 }
 
 // Per-line palettes: PCHG in both compressions and both change sizes, SHAM, CTBL, RAST.

@@ -261,8 +261,8 @@ struct assembly {
             note_warning(notes, "RGBA tiles skipped as damaged: " + std::to_string(counts.damaged) + ".");
         }
         if (counts.clipped > 0) {
-            note_warning(notes,
-                         "RGBA tiles reaching past the picture, cut at its edge: " + std::to_string(counts.clipped) + ".");
+            note_warning(notes, "RGBA tiles reaching past the picture, cut at its edge: " +
+                                    std::to_string(counts.clipped) + ".");
         }
         if (counts.cut > 0) {
             note_warning(notes, "RGBA tiles ending early, the rest left black: " + std::to_string(counts.cut) + ".");
@@ -313,7 +313,8 @@ std::optional<rgb_image> decode_maya(const picture_form& form, const picture_hea
     const std::uint64_t total = std::uint64_t{header.width} * header.height;
     // The library's callers check the memory need first; one that did not must still get no short buffer.
     if (total > std::numeric_limits<std::size_t>::max() / 4) {
-        note_error(notes, "Image too large: " + std::to_string(header.width) + " x " + std::to_string(header.height) + ".");
+        note_error(notes,
+                   "Image too large: " + std::to_string(header.width) + " x " + std::to_string(header.height) + ".");
         return std::nullopt;
     }
     rgb_image picture{header.width, header.height, rgb_pixels(total * 3)};
