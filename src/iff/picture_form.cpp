@@ -1,6 +1,7 @@
 #include "iff/picture_form.hpp"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 #include "iff/maya_groups.hpp"
@@ -13,6 +14,14 @@ constexpr std::size_t max_groups = 65536;
 
 fourcc id_at(std::span<const std::uint8_t> file, std::size_t at) {
     return read_be32(file.data() + at);
+}
+
+// The first offset of the identifier's four bytes, or the file's size. A string
+// search finds the first byte with memchr, many times faster than std::search.
+std::size_t find_id(std::span<const std::uint8_t> file, const char (&id)[5]) {
+    const std::string_view bytes(reinterpret_cast<const char*>(file.data()), file.size());
+    const std::size_t found = bytes.find(std::string_view(id, 4));
+    return found == std::string_view::npos ? file.size() : found;
 }
 
 // The PROPs of the LISTs around the current position, outermost first; one a
@@ -141,15 +150,14 @@ std::optional<picture_form> walk_maya_groups(maya_walk& w, std::size_t begin, st
 
 std::optional<picture_form> find_maya_picture(std::span<const std::uint8_t> file, image_chunk_lookup image_chunk_of,
                                              note_list& notes) {
-    static constexpr std::uint8_t for4[] = {'F', 'O', 'R', '4'};
     const bool starts_with_group = file.size() >= 4 && (id_at(file, 0) == ids::cat4 || id_at(file, 0) == ids::lis4);
-    const auto found = std::search(file.begin(), file.end(), std::begin(for4), std::end(for4));
-    if (!starts_with_group && found == file.end()) {
+    const std::size_t found = find_id(file, "FOR4");
+    if (!starts_with_group && found == file.size()) {
         note_error(notes, "FORM signature not found.", note_code::not_a_picture);
         return std::nullopt;
     }
     maya_walk w{file, image_chunk_of, std::nullopt};
-    const auto begin = starts_with_group ? 0 : static_cast<std::size_t>(found - file.begin());
+    const std::size_t begin = starts_with_group ? 0 : found;
     // As with FORM, only the first FOR4 is walked: what follows it is another file's.
     const std::uint64_t group_end = !starts_with_group && file.size() - begin >= 8
                                         ? std::uint64_t{begin} + 8 + read_be32(file.data() + begin + 4)
@@ -169,14 +177,12 @@ std::optional<picture_form> find_maya_picture(std::span<const std::uint8_t> file
 
 std::optional<picture_form> find_picture_form(std::span<const std::uint8_t> file, image_chunk_lookup image_chunk_of,
                                               note_list& notes) {
-    static constexpr std::uint8_t form[] = {'F', 'O', 'R', 'M'};
     // Leading data of any kind is skipped: the first FORM at any offset wins.
-    const auto found = std::search(file.begin(), file.end(), std::begin(form), std::end(form));
-    if (found == file.end()) {
+    const std::size_t pos = find_id(file, "FORM");
+    if (pos == file.size()) {
         return find_maya_picture(file, image_chunk_of, notes);
     }
     std::optional<picture_form> picture;
-    const auto pos = static_cast<std::size_t>(found - file.begin());
     const bool starts_with_group = file.size() >= 4 && (id_at(file, 0) == ids::list || id_at(file, 0) == ids::cat);
     if (starts_with_group) {
         picture = walked_picture(file, image_chunk_of, 0, file.size());

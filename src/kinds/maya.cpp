@@ -126,8 +126,14 @@ struct assembly {
             if (target.base != nullptr && ty < t.visible_height && tx < t.visible_width) {
                 const std::size_t shown = std::min(span, t.visible_width - tx);
                 std::uint8_t* out = target.base + index_of(t, tx, ty) * target.stride;
-                for (std::size_t i = 0; i < shown; ++i) {
-                    out[i * target.stride] = literal != nullptr ? literal[i] : value;
+                if (literal != nullptr) {
+                    for (std::size_t i = 0; i < shown; ++i) {
+                        out[i * target.stride] = literal[i];
+                    }
+                } else {
+                    for (std::size_t i = 0; i < shown; ++i) {
+                        out[i * target.stride] = value;
+                    }
                 }
             }
             at += span;
