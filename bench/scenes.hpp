@@ -16,6 +16,7 @@
 #include "support/kinds_builder.hpp"
 #include "support/line_palette_builder.hpp"
 #include "support/rgfx_builder.hpp"
+#include "support/maya_builder.hpp"
 
 namespace scenes {
 
@@ -295,6 +296,21 @@ inline fixture::deep_picture deep_rgba(int width, int height, std::uint64_t seed
     return p;
 }
 
+// A true-colour scene as Maya IFF: 8-bit RGBA in tiles of byte runs, 64 x 64, as Maya writes them.
+inline fixture::bytes maya_rgba_file(int width, int height, std::uint64_t seed) {
+    const std::vector<rgb> pixels = true_colour_pixels(width, height, seed);
+    fixture::maya_picture p;
+    p.width = static_cast<std::uint32_t>(width);
+    p.height = static_cast<std::uint32_t>(height);
+    p.alpha = true;
+    p.samples.reserve(pixels.size() * 4);
+    for (const rgb& c : pixels) {
+        p.samples.insert(p.samples.end(), {static_cast<std::uint16_t>(c.red), static_cast<std::uint16_t>(c.green),
+                                           static_cast<std::uint16_t>(c.blue), 255});
+    }
+    return fixture::maya_file(p);
+}
+
 // 32 planes: the scene's colours and an opaque alpha channel in planes 24-31.
 inline fixture::picture true_colour_alpha(int width, int height, std::uint64_t seed) {
     fixture::picture p = true_colour(width, height, seed);
@@ -464,7 +480,7 @@ inline const std::vector<std::string>& standard_names() {
     static const std::vector<std::string> names = {
         "320x200x5",   "640x512ham6",  "1920x1080x8",  "4096x4096x24", "640x480pbm",  "320x256acbm", "320x200vdat",
         "640x480rgb8", "640x480rgbn",  "1024x768deep", "1024x768tvdc", "1024x768x32", "1024x768x48", "640x512anim",
-        "704x440pchg", "4096x4096ham8pchg", "1024x768rgfxz", "768x560dyuv",
+        "704x440pchg", "4096x4096ham8pchg", "1024x768rgfxz", "768x560dyuv", "1024x768maya",
     };
     return names;
 }
@@ -494,6 +510,7 @@ inline std::optional<fixture::bytes> standard_file(const std::string& name) {
     if (name == "4096x4096ham8pchg") return sliced_ham8_file(4096, 4096, 16);
     if (name == "1024x768rgfxz") return rgfx_zlib_file(1024, 768, 17);
     if (name == "768x560dyuv") return dyuv_file(768, 560, 17);
+    if (name == "1024x768maya") return maya_rgba_file(1024, 768, 18);
     return std::nullopt;
 }
 

@@ -17,6 +17,7 @@
 #include "support/kinds_builder.hpp"
 #include "support/line_palette_builder.hpp"
 #include "support/rgfx_builder.hpp"
+#include "support/maya_builder.hpp"
 
 namespace {
 
@@ -363,6 +364,28 @@ void add_rgfx_seeds(const Add& add) {
     add("rgfx_planar.iff", fixture::rgfx_file(picture(type::planar, 0)));
 }
 
+// Maya IFF: each tile layout in several tiles, and the 4-byte aligned groups around a picture.
+template <typename Add>
+void add_maya_seeds(const Add& add) {
+    const auto tiled = [](bool alpha, bool wide, bool packed) {
+        fixture::maya_picture p = fixture::maya_gradient(11, 6, alpha, wide);
+        p.tile_width = 4;
+        p.tile_height = 4;
+        p.packed = packed;
+        return p;
+    };
+    add("maya_rgb8_stored.iff", fixture::maya_file(tiled(false, false, false)));
+    add("maya_rgba8_runs.iff", fixture::maya_file(tiled(true, false, true)));
+    add("maya_rgb16_runs.iff", fixture::maya_file(tiled(false, true, true)));
+    add("maya_rgba16_stored.iff", fixture::maya_file(tiled(true, true, false)));
+    fixture::maya_picture depth = tiled(true, false, true);
+    depth.zbuf = true;
+    const bytes properties = fixture::maya_group("PRO4", "CIMG", fixture::maya_chunk("TBHD", bytes(24, 0)));
+    const bytes list = fixture::maya_group("LIS4", "CIMG", fixture::joined({properties, fixture::maya_file(depth)}));
+    const bytes other = fixture::maya_group("FOR4", "OTHR", fixture::maya_chunk("JUNK", bytes(3, 1)));
+    add("maya_groups.iff", fixture::maya_group("CAT4", "CIMG", fixture::joined({other, list})));
+}
+
 // Per-line palettes: PCHG in both compressions and both change sizes, SHAM, CTBL, RAST.
 template <typename Add>
 void add_line_palette_seeds(const Add& add) {
@@ -543,6 +566,7 @@ std::vector<seed> all_seeds() {
     add_kind_seeds(add);
     add_line_palette_seeds(add);
     add_frame_seeds(add);
+    add_maya_seeds(add);
     add("not_iff.iff", fixture::text("This file only looks like a picture by its name.\n"));
     bytes long_form = fixture::ilbm_file(small);
     long_form[4] = 0x7F;  // a FORM length far past the end of the file

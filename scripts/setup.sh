@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs with apt-get, only where missing, what building and running need; each option adds a set.
 # Usage: scripts/setup.sh [--test] [--package] [--desktop] [--windows]
-#   --test     the tools the tests use (GoogleTest, netpbm, ffmpeg, clang, Google Benchmark, hyperfine,
+#   --test     the tools the tests use (GoogleTest, netpbm, ffmpeg, oiiotool, clang, Google Benchmark, hyperfine,
 #              lintian, man, and what --package and --desktop install)
 #   --package  what cpack needs for the Debian package (dpkg-shlibdeps, file)
 #   --desktop  what the thumbnailer's desktop tests run: the MIME database tools, GLib's and GNOME's
@@ -16,7 +16,7 @@ package_tools=(dpkg-dev file)
 # Before test_tools, which takes them in.
 desktop_tools=(shared-mime-info xdg-utils libglib2.0-bin python3-gi gir1.2-gnomedesktop-3.0 bubblewrap
                libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin eog xvfb xauth x11-apps netpbm dbus dbus-x11)
-test_tools=(libgtest-dev netpbm ffmpeg hyperfine libbenchmark-dev clang clang-tidy libclang-rt-14-dev
+test_tools=(libgtest-dev netpbm ffmpeg openimageio-tools hyperfine libbenchmark-dev clang clang-tidy libclang-rt-14-dev
             lintian groff-base man-db "${package_tools[@]}" "${desktop_tools[@]}")
 windows_tools=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 zip unzip)
 for option in "$@"; do

@@ -22,6 +22,11 @@ constexpr fourcc form = make_fourcc("FORM");
 constexpr fourcc list = make_fourcc("LIST");
 constexpr fourcc cat = make_fourcc("CAT ");
 constexpr fourcc prop = make_fourcc("PROP");
+// Maya's groups, whose chunks start at multiples of 4.
+constexpr fourcc for4 = make_fourcc("FOR4");
+constexpr fourcc cat4 = make_fourcc("CAT4");
+constexpr fourcc lis4 = make_fourcc("LIS4");
+constexpr fourcc pro4 = make_fourcc("PRO4");
 
 // FORM types.
 constexpr fourcc ilbm = make_fourcc("ILBM");
@@ -34,6 +39,8 @@ constexpr fourcc tvpp = make_fourcc("TVPP");
 constexpr fourcc rgfx = make_fourcc("RGFX");
 constexpr fourcc anim = make_fourcc("ANIM");
 constexpr fourcc imag = make_fourcc("IMAG");
+constexpr fourcc cimg = make_fourcc("CIMG");
+constexpr fourcc tbmp = make_fourcc("TBMP");
 
 // Chunks.
 constexpr fourcc bmhd = make_fourcc("BMHD");
@@ -67,6 +74,9 @@ constexpr fourcc yuvs = make_fourcc("YUVS");
 constexpr fourcc idat = make_fourcc("IDAT");
 constexpr fourcc cmyk = make_fourcc("CMYK");
 constexpr fourcc beam = make_fourcc("BEAM");
+constexpr fourcc tbhd = make_fourcc("TBHD");
+constexpr fourcc rgba = make_fourcc("RGBA");
+constexpr fourcc zbuf = make_fourcc("ZBUF");
 }  // namespace ids
 
 // The chunks a picture's index keeps: the ones some kind reads. Others are walked

@@ -4,6 +4,7 @@
 #include "kinds/cdi_image.hpp"
 #include "kinds/deep.hpp"
 #include "kinds/ilbm.hpp"
+#include "kinds/maya.hpp"
 #include "kinds/pbm.hpp"
 #include "kinds/rgbn.hpp"
 #include "kinds/rgfx.hpp"
@@ -20,6 +21,7 @@ picture_kind_row kind_row(picture_kind kind) {
         case picture_kind::tvpp: return {ids::tvpp, ids::dbod, read_deep_header, decode_deep};
         case picture_kind::rgfx: return {ids::rgfx, ids::rbod, read_rgfx_header, decode_rgfx};
         case picture_kind::cdi_image: return {ids::imag, ids::idat, read_cdi_image_header, decode_cdi_image};
+        case picture_kind::maya: return {ids::cimg, ids::rgba, read_maya_header, decode_maya, ids::for4};
     }
     return {};
 }
@@ -33,7 +35,7 @@ std::optional<picture_kind> kind_of_form(fourcc form_type) {
     return std::nullopt;
 }
 
-fourcc image_chunk_of(fourcc form_type) {
+fourcc image_chunk_of(fourcc group, fourcc form_type) {
     const std::optional<picture_kind> kind = kind_of_form(form_type);
-    return kind ? kind_row(*kind).image_chunk : 0;
+    return kind && kind_row(*kind).group == group ? kind_row(*kind).image_chunk : 0;
 }

@@ -1,6 +1,7 @@
 #include "library/picture_library.hpp"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "ilbm/plane_buffers.hpp"
@@ -28,7 +29,14 @@ std::uint64_t decode_memory_need(const opened_picture& picture, const decode_opt
     const picture_header& header = picture.header;
     const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
     const bool alpha = options.alpha && header.has_alpha;
-    return pixels * 3 + header.working_bytes + (alpha ? pixels + header.alpha_working_bytes : 0);
+    const std::uint64_t alpha_working = alpha ? header.alpha_working_bytes : 0;
+    // Sides of 32 bits can make the sum overflow: such a picture can never be held.
+    const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    if (header.working_bytes > most / 4 || alpha_working > most / 4 ||
+        pixels > (most - header.working_bytes - alpha_working) / 4) {
+        return most;
+    }
+    return pixels * 3 + header.working_bytes + (alpha ? pixels + alpha_working : 0);
 }
 
 std::optional<rgb_image> decode_picture(const opened_picture& picture, const decode_options& options,
@@ -72,7 +80,8 @@ plane_filler bitplane_filler(const opened_picture& picture) {
         case picture_kind::deep:
         case picture_kind::tvpp:
         case picture_kind::rgfx:
-        case picture_kind::cdi_image: return nullptr;
+        case picture_kind::cdi_image:
+        case picture_kind::maya: return nullptr;
     }
     return nullptr;
 }

@@ -1,5 +1,7 @@
 #include "pixbuf_loader/picture_pixbuf.hpp"
 
+#include <climits>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
@@ -94,6 +96,12 @@ pixbuf_result decode_to_pixbuf(std::span<const std::uint8_t> file, size_decision
         return failure_from(notes);
     }
     const picture_header& header = picture->header;
+    // Maya IFF's 32-bit sides can pass int, which no pixbuf takes, before any size is told.
+    if (header.width > INT_MAX || header.height > INT_MAX) {
+        return failure(GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "Image too large for a pixbuf: " +
+                                                                 std::to_string(header.width) + " x " +
+                                                                 std::to_string(header.height) + ".");
+    }
     const bool empty = header.width == 0 || header.height == 0;
     // No pixbuf is empty, so the size is told only for a picture that has pixels.
     if (!empty && on_size != nullptr &&
@@ -103,7 +111,9 @@ pixbuf_result decode_to_pixbuf(std::span<const std::uint8_t> file, size_decision
         return stopped;
     }
     const decode_options options{.alpha = true};
-    const std::uint64_t need = decode_memory_need(*picture, options) + pixbuf_bytes(header);
+    const std::uint64_t decoding = decode_memory_need(*picture, options);
+    const std::uint64_t copying = pixbuf_bytes(header);
+    const std::uint64_t need = decoding > UINT64_MAX - copying ? UINT64_MAX : decoding + copying;
     if (need > pixbuf_memory_cap) {
         return failure(GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY,
                        "The picture needs " + std::to_string(need >> 20) + " MiB to decode, more than the loader's " +

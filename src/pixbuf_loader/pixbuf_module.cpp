@@ -22,6 +22,8 @@ GdkPixbufModulePattern signatures[] = {
     {const_cast<char*>("FORMxxxxTVPP"), const_cast<char*>("    xxxx    "), 100},
     {const_cast<char*>("FORMxxxxANIM"), const_cast<char*>("    xxxx    "), 100},
     {const_cast<char*>("FORMxxxxRGFX"), const_cast<char*>("    xxxx    "), 100},
+    {const_cast<char*>("FORMxxxxIMAG"), const_cast<char*>("    xxxx    "), 100},
+    {const_cast<char*>("FOR4xxxxCIMG"), const_cast<char*>("    xxxx    "), 100},
     // Groups may hold a picture, or only sounds: a guess the decoding confirms.
     {const_cast<char*>("LISTxxxxILBM"), const_cast<char*>("    xxxx    "), 80},
     {const_cast<char*>("LIST"), nullptr, 30},
@@ -37,7 +39,7 @@ gchar* mime_types[] = {
     const_cast<gchar*>("image/x-acbm"),
     const_cast<gchar*>("image/x-rgbn"), const_cast<gchar*>("image/x-rgb8"), const_cast<gchar*>("image/x-deep"),
     const_cast<gchar*>("image/x-tvpp"), const_cast<gchar*>("video/x-anim"), const_cast<gchar*>("image/x-rgfx"),
-    nullptr,
+    const_cast<gchar*>("image/x-cdi-image"), const_cast<gchar*>("image/x-maya-iff"), nullptr,
 };
 
 gchar* extensions[] = {

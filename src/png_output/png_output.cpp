@@ -100,6 +100,10 @@ bool write_temporary(const std::filesystem::path& temporary, const rgb_image& pi
 }  // namespace
 
 bool png_fits_encoder(std::uint64_t width, std::uint64_t height) {
+    // Sides of 32 bits would overflow the product; either past INT_MAX is too large anyway.
+    if (width > INT_MAX || height > INT_MAX) {
+        return false;
+    }
     const std::uint64_t filtered = filtered_bytes(width, height);
     return filtered <= INT_MAX && grown_capacity(worst_deflate_bytes(filtered)) <= INT_MAX - 64;
 }

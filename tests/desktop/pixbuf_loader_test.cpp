@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/alpha_builder.hpp"
+#include "support/maya_builder.hpp"
 #include "support/run_program.hpp"
 
 namespace {
@@ -219,7 +220,7 @@ TEST(pixbuf_loader, chosen_by_content_whatever_the_name) {
     const fs::path folder = scratch_folder("names");
     const std::vector<std::string> seeds = {"acbm.acbm", "pbm.lbm",      "rgb8.rgb8", "rgbn.rgbn",
                                             "deep_1.deep", "tvpp.deep", "anim.anim", "list_prop.iff", "ham8.iff",
-                                            "rgfx_rgb24_zlib.iff"};
+                                            "rgfx_rgb24_zlib.iff", "cdi_dyuv_yuvs.iff"};
     for (const std::string& seed : seeds) {
         for (const std::string name : {"picture.png", "picture.jpg", "picture"}) {
             fs::copy_file(fs::path(VEXLORA_CORPUS) / seed, folder / name, fs::copy_options::overwrite_existing);
@@ -267,6 +268,20 @@ TEST(pixbuf_loader, refuses_a_picture_past_the_memory_cap) {
     const std::string text = picture.error->message;
     EXPECT_TRUE(text.starts_with("The picture needs ") && text.ends_with(" MiB to decode, more than the loader's 1024 MiB."))
         << text;
+
+    // Maya IFF's sides are 32 bits: past int, no size can be told to gdk-pixbuf. Named as
+    // IFF, since the MIME database knows no FOR4 files to sniff.
+    fixture::maya_picture wide = fixture::maya_gradient(1, 1, true, false);
+    wide.width = 4000000000U;
+    fixture::bytes tiles = fixture::maya_chunk("RGBA", fixture::maya_tile(fixture::maya_gradient(1, 1, true, false), 0, 0, 0, 0));
+    const fixture::bytes maya = fixture::maya_group(
+        "FOR4", "CIMG", fixture::joined({fixture::maya_chunk("TBHD", fixture::tbhd(wide, 1)), fixture::maya_group("FOR4", "TBMP", tiles)}));
+    loaded too_wide;
+    load_in_slices(maya, 4096, "iff", too_wide);
+    ASSERT_EQ(too_wide.pixbuf, nullptr);
+    ASSERT_NE(too_wide.error, nullptr);
+    EXPECT_TRUE(g_error_matches(too_wide.error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY));
+    EXPECT_STREQ(too_wide.error->message, "Image too large for a pixbuf: 4000000000 x 1.");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "support/kinds_builder.hpp"
 #include "support/line_palette_builder.hpp"
 #include "support/rgfx_builder.hpp"
+#include "support/maya_builder.hpp"
 
 namespace e2e {
 namespace {
@@ -56,6 +57,10 @@ std::vector<kind_file> kind_files() {
     rgfx.height = 5;
     rgfx.compression = 2;
     rgfx.pixels = direct(colours);
+    // 16-bit RGBA in tiles of runs: the PNG holds the high bytes, without alpha.
+    fixture::maya_picture maya = fixture::maya_gradient(29, 19, true, true);
+    maya.tile_width = 16;
+    maya.tile_height = 8;
 
     return {
         {"frames.anim", fixture::anim_file(p), 13, 5, indexed},
@@ -65,6 +70,7 @@ std::vector<kind_file> kind_files() {
         {"impulse.rgb8", fixture::rgbn_file(13, 5, fixture::runs_of(colours, true), true), 13, 5, direct(colours)},
         {"tvpaint.deep", deep_content, 13, 5, direct(colours)},
         {"sview5.iff", fixture::rgfx_file(rgfx), 13, 5, direct(colours)},
+        {"render.iff", fixture::maya_file(maya), 29, 19, fixture::maya_expected(maya)},
         {"wrapped.iff", fixture::group("LIST", "ILBM", joined({fixture::group("PROP", "ILBM", chunk("CMAP", fixture::cmap(p.palette))),
                                                                fixture::ilbm_file([&] {
                                                                    fixture::picture bare = p;
@@ -104,18 +110,23 @@ TEST(Kinds, DamagedFilesOfNewKindsGetTheirMessages) {
     abit.resize(abit.size() / 3 + 1);
     const bytes cut = fixture::form("ACBM", joined({chunk("BMHD", fixture::bmhd({13, 5, 3, 0, 0})),
                                                     chunk("CMAP", fixture::cmap(p.palette)), chunk("ABIT", abit)}));
+    fixture::maya_picture maya = fixture::maya_gradient(9, 4, false, false);
+    maya.compression = 2;
     write_bytes(dir / "huffman.deep", unknown);
+    write_bytes(dir / "quantised.iff", fixture::maya_file(maya));
     write_bytes(dir / "cut.acbm", cut);
     write_bytes(dir / "fine.lbm", fixture::pbm_file(p));
-    const run_result run = run_program(dir.path(), {"huffman.deep", "cut.acbm", "fine.lbm"});
+    const run_result run = run_program(dir.path(), {"huffman.deep", "quantised.iff", "cut.acbm", "fine.lbm"});
     console_script expected;
     expected.banner();
     expected.progress("huffman.deep").error("[ER] Unsupported DEEP compression: 3.\n");
+    expected.progress("quantised.iff").error("[ER] Unsupported Maya IFF compression: QRL.\n");
     expected.progress("cut.acbm").err("[WARN] ABIT chunk ends early: 1 of 3 planes decoded.\n", colour::dark_yellow);
     expected.converted(true, 1);
     expected.progress("fine.lbm").converted(true, 1);
-    expect_run(run, expected.summary(2, 1), 1);
+    expect_run(run, expected.summary(2, 2), 1);
     EXPECT_FALSE(fs::exists(dir / "decode_png/huffman.png"));
+    EXPECT_FALSE(fs::exists(dir / "decode_png/quantised.png"));
     EXPECT_TRUE(png_shows(dir / "decode_png/fine.png", p));
 }
 
@@ -185,13 +196,14 @@ TEST(Kinds, FolderScanTakesOnlyIffAndIlbmNames) {
     temp_folder dir;
     const fixture::picture p = small_picture(3);
     write_bytes(dir / "scanned.iff", fixture::anim_file(p));
+    write_bytes(dir / "scanned_maya.iff", fixture::maya_file(fixture::maya_gradient(7, 3, true, false)));
     write_bytes(dir / "skipped.anim", fixture::anim_file(p));
     write_bytes(dir / "skipped.lbm", fixture::pbm_file(p));
     const run_result run = run_program(dir.path(), {});
     console_script expected;
-    expected.banner().progress("scanned.iff").converted(false, 1);
-    expect_run(run, expected.summary(1, 0), 0);
-    EXPECT_EQ(folder_names(dir / "decode_png"), (std::set<std::string>{"scanned.png"}));
+    expected.banner().progress("scanned.iff").converted(false, 1).progress("scanned_maya.iff").converted(false, 1);
+    expect_run(run, expected.summary(2, 0), 0);
+    EXPECT_EQ(folder_names(dir / "decode_png"), (std::set<std::string>{"scanned.png", "scanned_maya.png"}));
 }
 
 }  // namespace

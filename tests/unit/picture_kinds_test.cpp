@@ -657,21 +657,26 @@ TEST(picture_kinds, HugeHeadersFailAtOnce) {
 namespace {
 
 // The table is the one place a kind is named: the walk finds each kind by its
-// FORM type, and the index keeps the chunk that holds its pixels.
+// type in its flavour of group, and for FORM kinds the index keeps the chunk that
+// holds its pixels (Maya's 4-byte aligned chunks are walked by the kind itself).
 TEST(picture_kind_table, EveryKindIsFoundByItsFormTypeAndItsImageChunkIsKept) {
     for (const picture_kind kind : every_picture_kind) {
         const picture_kind_row row = kind_row(kind);
         SCOPED_TRACE(fourcc_text(row.form_type));
         ASSERT_TRUE(kind_of_form(row.form_type).has_value());
         EXPECT_EQ(*kind_of_form(row.form_type), kind);
-        EXPECT_EQ(image_chunk_of(row.form_type), row.image_chunk);
-        EXPECT_NE(std::find(indexed_chunk_ids.begin(), indexed_chunk_ids.end(), row.image_chunk),
-                  indexed_chunk_ids.end());
+        EXPECT_EQ(image_chunk_of(row.group, row.form_type), row.image_chunk);
+        const fourcc other_group = row.group == ids::form ? ids::for4 : ids::form;
+        EXPECT_EQ(image_chunk_of(other_group, row.form_type), 0U);
+        if (row.group == ids::form) {
+            EXPECT_NE(std::find(indexed_chunk_ids.begin(), indexed_chunk_ids.end(), row.image_chunk),
+                      indexed_chunk_ids.end());
+        }
         EXPECT_NE(row.read_header, nullptr);
         EXPECT_NE(row.decode, nullptr);
     }
     EXPECT_FALSE(kind_of_form(ids::form).has_value());
-    EXPECT_EQ(image_chunk_of(make_fourcc("8SVX")), 0U);
+    EXPECT_EQ(image_chunk_of(ids::form, make_fourcc("8SVX")), 0U);
 }
 
 }  // namespace
