@@ -67,16 +67,21 @@ PNG, on every CPU of the machine. It reads:
    ByteRun1 and Atari ST VDAT bodies; mask planes are dropped;
  - PBM (DPaint's PC chunky pictures), ACBM, the first frame of an ANIM;
  - the pictures inside LIST and CAT, with the defaults of PROP applied;
- - RGBN and RGB8 (Impulse), DEEP and TVPP (TVPaint);
- - per-line palettes: PCHG, SHAM, CTBL and the Atari ST's RAST.
+ - RGBN and RGB8 (Impulse), DEEP and TVPP (TVPaint), RGFX (SView5),
+   CD-i IMAG pictures and Maya IFF (FOR4 CIMG);
+ - per-line palettes: PCHG, SHAM, CTBL, BEAM and the Atari ST's RAST.
+vexlora-frames writes every frame of an ANIM, or a picture's colour
+cycling, as PNGs with a script for ffmpeg.
 The manual page vexlora(1) tells the details.
 ]] CPACK_DEBIAN_CLI_DESCRIPTION)
 string(STRIP [[
-thumbnails and MIME types of Amiga IFF pictures for the desktop
-The desktop's side of vexlora, for file managers such as GNOME Files:
+thumbnails, MIME types and a gdk-pixbuf loader for Amiga IFF pictures
+The desktop's side of vexlora, for file managers such as GNOME Files and
+image viewers such as Eye of GNOME:
  - vexlora-thumbnailer, a freedesktop.org thumbnailer that shows every IFF
    picture vexlora reads at its pixel aspect, averaged down to the size
    asked for;
+ - a gdk-pixbuf loader module, so that every GTK program opens them;
  - MIME types for the IFF pictures that shared-mime-info does not name:
    ACBM, RGB8, RGBN, DEEP, TVPP, RGFX, CD-i IMAG, Maya IFF, and the magic
    of ANIM animations.
