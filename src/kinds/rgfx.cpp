@@ -159,7 +159,8 @@ struct pixel_sink {
                 each(1, [&](const std::uint8_t* p, std::uint8_t* o) { std::memcpy(o, colours.data() + std::size_t{3} * p[0], 3); });
                 break;
             case rgb24:
-                if (out != in) {
+                // An empty row may have no bytes to point at.
+                if (out != in && count != 0) {
                     std::memcpy(out, in, 3 * count);
                 }
                 break;

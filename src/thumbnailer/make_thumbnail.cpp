@@ -29,7 +29,9 @@ thumbnail_result make_thumbnail(std::span<const std::uint8_t> file, std::uint32_
         return failure(first_error(notes));
     }
     const picture_header& header = opened->header;
-    const std::uint64_t need = decode_memory_need(*opened) + file.size();
+    // The decoding's need saturates for sides no memory holds: adding the file must not wrap it.
+    const std::uint64_t decoding = decode_memory_need(*opened);
+    const std::uint64_t need = decoding > memory_cap ? decoding : decoding + file.size();
     if (need > memory_cap) {
         return failure("The picture needs " + mebibytes(need) + " to decode, more than the limit of " +
                        mebibytes(memory_cap) + ": " + std::to_string(header.width) + " x " +

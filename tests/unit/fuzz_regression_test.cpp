@@ -16,7 +16,9 @@
 #include "console/console.hpp"
 #include "convert/prepare_picture.hpp"
 #include "convert/memory_budget.hpp"
+#include "library/picture_library.hpp"
 #include "png_output/png_output.hpp"
+#include "thumbnailer/make_thumbnail.hpp"
 
 namespace {
 
@@ -82,6 +84,23 @@ void convert_in_memory(const std::vector<std::uint8_t>& file, int scale) {
     EXPECT_EQ(budget.in_use, 0U) << "memory reservation not given back";
 }
 
+// The other front ends' paths: a thumbnail under a small memory cap, and every frame.
+void thumbnail_and_frames(const std::vector<std::uint8_t>& file) {
+    const thumbnail_result thumbnail = make_thumbnail(file, 37, std::uint64_t{16} << 20);
+    EXPECT_TRUE(thumbnail.picture.has_value() || !thumbnail.error.empty()) << "no thumbnail and no reason";
+    note_list notes;
+    std::optional<picture_frames> frames = open_frames(file, notes);
+    if (!frames) {
+        EXPECT_TRUE(has_error(notes)) << "no frames and no reason";
+        return;
+    }
+    if (frames_memory_need(*frames) > (std::uint64_t{16} << 20)) {
+        return;
+    }
+    for (std::size_t i = 0; i < 300 && next_frame(*frames, notes); ++i) {
+    }
+}
+
 TEST(FuzzRegression, EveryInputEndsNormallyAtBothScales) {
     const std::vector<fs::path> files = regression_inputs();
     ASSERT_FALSE(files.empty()) << "no inputs under " << source_folder;
@@ -92,6 +111,8 @@ TEST(FuzzRegression, EveryInputEndsNormallyAtBothScales) {
             SCOPED_TRACE(path.filename().string() + " at scale " + std::to_string(scale));
             convert_in_memory(bytes, scale);
         }
+        SCOPED_TRACE(path.filename().string() + " as a thumbnail and frames");
+        thumbnail_and_frames(bytes);
     }
 }
 
