@@ -193,7 +193,6 @@ GdkPixbufAnimation* frame_animation_new(std::vector<animation_frame>&& frames) n
                                                                         : frame.milliseconds;
                 state->ends.push_back(end);
             }
-            state->frames = std::move(frames);
         } catch (const std::bad_alloc&) {
             filled = false;
         }
@@ -205,6 +204,7 @@ GdkPixbufAnimation* frame_animation_new(std::vector<animation_frame>&& frames) n
         delete state;
         return nullptr;
     }
+    state->frames = std::move(frames);
     frame_animation* animation = as_animation(g_object_new(frame_animation_type(), nullptr));
     animation->state = state;
     return &animation->parent;
