@@ -411,6 +411,16 @@ TEST(pixbuf_animation, anims_and_cycling_stills_play_the_library_frames) {
             << sample.name;
         expect_plays_library_frames(whole.animation, expected, sample.name + " from the file");
 
+        // As a thumbnailer asks for it: the first frame, scaled.
+        const int width = gdk_pixbuf_get_width(still.pixbuf);
+        const int height = gdk_pixbuf_get_height(still.pixbuf);
+        loaded thumbnail;
+        thumbnail.pixbuf = gdk_pixbuf_new_from_file_at_scale(path.c_str(), width / 2, height / 2, FALSE, &thumbnail.error);
+        ASSERT_NE(thumbnail.pixbuf, nullptr) << sample.name;
+        loaded scaled;
+        scaled.pixbuf = gdk_pixbuf_scale_simple(still.pixbuf, width / 2, height / 2, GDK_INTERP_BILINEAR);
+        EXPECT_TRUE(channels(thumbnail.pixbuf, 0, 3) == channels(scaled.pixbuf, 0, 3)) << sample.name << ": thumbnail";
+
         loaded sliced;
         held_animation incremental;
         load_in_slices(sample.file, 333, "iff", sliced, &incremental.animation);
