@@ -15,7 +15,8 @@ pkg_get_variable(GDK_PIXBUF_QUERY_LOADERS gdk-pixbuf-2.0 gdk_pixbuf_query_loader
 file(RELATIVE_PATH VEXLORA_PIXBUF_MODULE_DIR ${vexlora_pixbuf_prefix} ${vexlora_pixbuf_moduledir})
 
 # The C edge apart, so that the tests and the fuzzer call the same code as gdk-pixbuf.
-add_library(vexlora_pixbuf STATIC src/pixbuf_loader/picture_pixbuf.cpp src/pixbuf_loader/pixbuf_module.cpp)
+add_library(vexlora_pixbuf STATIC src/pixbuf_loader/frame_animation.cpp src/pixbuf_loader/picture_pixbuf.cpp
+            src/pixbuf_loader/pixbuf_module.cpp)
 target_include_directories(vexlora_pixbuf PUBLIC src)
 target_compile_options(vexlora_pixbuf PRIVATE ${vexlora_warnings})
 target_link_libraries(vexlora_pixbuf PUBLIC vexlora_library PkgConfig::GDK_PIXBUF)

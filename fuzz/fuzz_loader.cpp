@@ -1,7 +1,8 @@
 // libFuzzer target: arbitrary bytes through the gdk-pixbuf loader module's own
 // entry points, as gdk-pixbuf calls them: the incremental interface fed in
 // slices whose lengths the input's own bytes choose (so the picture seeds serve
-// as they are), then the whole-file load.
+// as they are), then the whole-file load, then the whole file as an animation
+// played through every frame.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,8 @@ namespace {
 // Pictures past this are declined at the size callback, as a file-info query
 // does, so the fuzzer spends its time on structure rather than on big buffers.
 constexpr std::int64_t most_pixels = std::int64_t{1} << 20;
+// An animation holds all its frames: smaller pictures keep a few hundred frames cheap.
+constexpr std::int64_t most_animation_pixels = std::int64_t{1} << 16;
 
 struct load_state {
     int width = 0;
@@ -54,10 +57,13 @@ void check_pixbuf(const GdkPixbuf* pixbuf, const load_state& state) {
     sink = sink + sum;
 }
 
-void on_prepared(GdkPixbuf* pixbuf, GdkPixbufAnimation* /*animation*/, gpointer data) {
+void on_prepared(GdkPixbuf* pixbuf, GdkPixbufAnimation* animation, gpointer data) {
     auto* state = static_cast<load_state*>(data);
     ++state->prepared;
     check_pixbuf(pixbuf, *state);
+    if (animation != nullptr && gdk_pixbuf_animation_get_static_image(animation) != pixbuf) {
+        std::abort();  // the picture handed over is the animation's first frame
+    }
 }
 
 void on_updated(GdkPixbuf* /*pixbuf*/, int x, int y, int width, int height, gpointer data) {
@@ -130,6 +136,71 @@ void load_whole(const GdkPixbufModule& module, std::span<const std::uint8_t> fil
     g_object_unref(pixbuf);
 }
 
+// gdk-pixbuf's animation interface takes times as GTimeVal, which GLib has deprecated.
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
+// Every frame once round the loop and back to the first, each of the picture's size.
+void play(GdkPixbufAnimation* animation, const load_state& sliced) {
+    if (gdk_pixbuf_animation_get_width(animation) != sliced.width ||
+        gdk_pixbuf_animation_get_height(animation) != sliced.height) {
+        std::abort();
+    }
+    GTimeVal now{100, 0};
+    GdkPixbufAnimationIter* iter = gdk_pixbuf_animation_get_iter(animation, &now);
+    GdkPixbuf* first = gdk_pixbuf_animation_iter_get_pixbuf(iter);
+    if (first != gdk_pixbuf_animation_get_static_image(animation)) {
+        std::abort();
+    }
+    for (int step = 0; step < 1000; ++step) {
+        check_pixbuf(gdk_pixbuf_animation_iter_get_pixbuf(iter), sliced);
+        const int delay = gdk_pixbuf_animation_iter_get_delay_time(iter);
+        if (delay < 0) {
+            if (gdk_pixbuf_animation_is_static_image(animation) == 0) {
+                std::abort();  // only a still is shown for ever
+            }
+            break;
+        }
+        if (delay == 0) {
+            std::abort();  // a frame that is never seen
+        }
+        g_time_val_add(&now, glong{delay} * 1000);
+        if (gdk_pixbuf_animation_iter_advance(iter, &now) == 0) {
+            std::abort();  // at the end of its time a frame gives way to the next
+        }
+        if (gdk_pixbuf_animation_iter_get_pixbuf(iter) == first) {
+            break;
+        }
+    }
+    g_object_unref(iter);
+}
+
+G_GNUC_END_IGNORE_DEPRECATIONS
+
+void load_animation(const GdkPixbufModule& module, std::span<const std::uint8_t> file, const load_state& sliced) {
+    if (sliced.declined || file.empty() || std::int64_t{sliced.width} * sliced.height > most_animation_pixels) {
+        return;
+    }
+    FILE* stream = fmemopen(const_cast<std::uint8_t*>(file.data()), file.size(), "rb");
+    if (stream == nullptr) {
+        return;
+    }
+    GError* error = nullptr;
+    GdkPixbufAnimation* animation = module.load_animation(stream, &error);
+    std::fclose(stream);
+    if (animation == nullptr) {
+        check_error(error);
+        if (sliced.prepared != 0) {
+            std::abort();  // what loads as a picture loads as an animation
+        }
+        return;
+    }
+    if (sliced.prepared != 1) {
+        std::abort();
+    }
+    play(animation, sliced);
+    g_object_unref(animation);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -141,5 +212,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::span<const std::uint8_t> file(data, size);
     const load_state sliced = load_in_slices(module, file);
     load_whole(module, file, sliced);
+    load_animation(module, file, sliced);
     return 0;
 }

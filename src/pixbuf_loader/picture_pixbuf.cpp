@@ -6,8 +6,11 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "library/picture_library.hpp"
+#include "pixbuf_loader/frame_animation.hpp"
 
 namespace {
 
@@ -136,6 +139,103 @@ pixbuf_result decode_to_pixbuf(std::span<const std::uint8_t> file, size_decision
     return result;
 }
 
+animation_result from_still(pixbuf_result&& still) {
+    animation_result result;
+    result.pixbuf = still.pixbuf;
+    result.code = still.code;
+    result.error = std::move(still.error);
+    result.stopped = still.stopped;
+    return result;
+}
+
+animation_result animation_failure(GdkPixbufError code, std::string text) {
+    return from_still(failure(code, std::move(text)));
+}
+
+int frame_milliseconds(frame_duration duration) {
+    const std::uint64_t per_second = duration.per_second == 0 ? 60 : duration.per_second;
+    const std::uint64_t time = (std::uint64_t{duration.count} * 1000 + per_second / 2) / per_second;
+    return time > INT_MAX / 4 ? INT_MAX / 4 : static_cast<int>(time);
+}
+
+// Frames made so far, whose pixbufs go with this unless handed on.
+struct made_frames {
+    std::vector<animation_frame> frames;
+    made_frames() = default;
+    made_frames(const made_frames&) = delete;
+    made_frames& operator=(const made_frames&) = delete;
+    ~made_frames() {
+        for (const animation_frame& frame : frames) {
+            g_object_unref(frame.pixbuf);
+        }
+    }
+};
+
+animation_result decode_to_animation(std::span<const std::uint8_t> file, size_decision on_size, void* context) {
+    note_list notes;
+    std::optional<picture_frames> frames = open_frames(file, notes);
+    if (!frames || frames->source == frames_source::still) {
+        return from_still(decode_to_pixbuf(file, on_size, context));
+    }
+    const picture_header& header = frames->picture.header;
+    if (header.width == 0 || header.height == 0 || header.width > INT_MAX || header.height > INT_MAX) {
+        // The still's way says why, in the still's words.
+        return from_still(decode_to_pixbuf(file, on_size, context));
+    }
+    if (on_size != nullptr && !on_size({static_cast<int>(header.width), static_cast<int>(header.height)}, context)) {
+        animation_result stopped;
+        stopped.stopped = true;
+        return stopped;
+    }
+    // The most frames there can be, each a pixbuf of RGBA at most, beside the decoder's own buffers.
+    const std::uint64_t most_frames = frame_count(*frames);
+    const std::uint64_t frame_bytes = std::uint64_t{header.width} * header.height * 4;
+    const std::uint64_t decoding = frames_memory_need(*frames);
+    const std::uint64_t need = most_frames != 0 && frame_bytes > (UINT64_MAX - decoding) / most_frames
+                                   ? UINT64_MAX
+                                   : decoding + frame_bytes * most_frames;
+    if (need > pixbuf_memory_cap) {
+        return animation_failure(GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY,
+                                 "The animation needs " + std::to_string(need >> 20) +
+                                     " MiB to decode, more than the loader's " +
+                                     std::to_string(pixbuf_memory_cap >> 20) + " MiB.");
+    }
+    made_frames made;
+    made.frames.reserve(static_cast<std::size_t>(most_frames));
+    while (made.frames.size() < most_frames) {
+        std::optional<picture_frame> frame = next_frame(*frames, notes);
+        if (!frame) {
+            break;
+        }
+        if (frame->image.width != header.width || frame->image.height != header.height) {
+            break;  // no animation changes its size: a frame that does is damage
+        }
+        const int milliseconds = frame_milliseconds(frame->duration);
+        GdkPixbuf* pixbuf =
+            frame->image.alpha.empty() ? rgb_pixbuf(std::move(frame->image)) : rgba_pixbuf(frame->image);
+        if (pixbuf == nullptr) {
+            return animation_failure(GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "Not enough memory for the picture.");
+        }
+        set_aspect_options(pixbuf, header);
+        made.frames.push_back({pixbuf, milliseconds});
+    }
+    if (made.frames.empty()) {
+        return from_still(failure_from(notes));
+    }
+    animation_result result;
+    if (made.frames.size() == 1) {
+        result.pixbuf = made.frames.front().pixbuf;
+        made.frames.clear();
+        return result;
+    }
+    result.animation = frame_animation_new(std::move(made.frames));
+    made.frames.clear();
+    if (result.animation == nullptr) {
+        return animation_failure(GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "Not enough memory for the picture.");
+    }
+    return result;
+}
+
 }  // namespace
 
 pixbuf_result picture_pixbuf(std::span<const std::uint8_t> file, size_decision on_size, void* context) {
@@ -147,5 +247,17 @@ pixbuf_result picture_pixbuf(std::span<const std::uint8_t> file, size_decision o
         return failure(GDK_PIXBUF_ERROR_FAILED, thrown.what());
     } catch (...) {
         return failure(GDK_PIXBUF_ERROR_FAILED, "The picture could not be decoded.");
+    }
+}
+
+animation_result picture_animation(std::span<const std::uint8_t> file, size_decision on_size, void* context) {
+    try {
+        return decode_to_animation(file, on_size, context);
+    } catch (const std::bad_alloc&) {
+        return animation_failure(GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "Not enough memory for the picture.");
+    } catch (const std::exception& thrown) {
+        return animation_failure(GDK_PIXBUF_ERROR_FAILED, thrown.what());
+    } catch (...) {
+        return animation_failure(GDK_PIXBUF_ERROR_FAILED, "The picture could not be decoded.");
     }
 }

@@ -32,3 +32,17 @@ struct pixbuf_result {
 // Never throws. RGBA where the picture has alpha, RGB otherwise; the pixel
 // aspect as x-dpi and y-dpi options.
 pixbuf_result picture_pixbuf(std::span<const std::uint8_t> file, size_decision on_size, void* context);
+
+struct animation_result {
+    GdkPixbuf* pixbuf = nullptr;              // a still's picture (owned by the caller)
+    GdkPixbufAnimation* animation = nullptr;  // or frames to play (owned by the caller)
+    GdkPixbufError code = GDK_PIXBUF_ERROR_FAILED;
+    std::string error;
+    bool stopped = false;
+};
+
+// Never throws. An ANIM, or a still whose colours cycle, as an animation whose
+// first frame is its picture; any other picture as picture_pixbuf gives it. Every
+// frame is decoded here, and every frame counts against the memory cap before
+// the first is decoded. A damaged animation keeps the frames before the damage.
+animation_result picture_animation(std::span<const std::uint8_t> file, size_decision on_size, void* context);

@@ -50,8 +50,8 @@ gchar* extensions[] = {
 };
 
 // What an incremental load holds: the bytes so far, since a picture's chunks may
-// come in any order and are read only once the file is whole. An animation's
-// frames would be built from the same bytes at the same point.
+// come in any order and are read only once the file is whole, an animation's
+// frames too.
 struct load_context {
     GdkPixbufModuleSizeFunc on_size = nullptr;
     GdkPixbufModulePreparedFunc on_prepared = nullptr;
@@ -102,17 +102,19 @@ gboolean load_increment(gpointer context, const guchar* bytes, guint size, GErro
 
 gboolean stop_load(gpointer context, GError** error) {
     auto* load = static_cast<load_context*>(context);
-    const pixbuf_result result = picture_pixbuf(load->bytes, load->on_size != nullptr ? ask_size : nullptr, load);
+    const animation_result result =
+        picture_animation(load->bytes, load->on_size != nullptr ? ask_size : nullptr, load);
+    GdkPixbuf* shown = result.animation != nullptr ? gdk_pixbuf_animation_get_static_image(result.animation)
+                                                   : result.pixbuf;
     gboolean done = TRUE;
-    if (result.pixbuf != nullptr) {
+    if (shown != nullptr) {
         if (load->on_prepared != nullptr) {
-            load->on_prepared(result.pixbuf, nullptr, load->user_data);
+            load->on_prepared(shown, result.animation, load->user_data);
         }
         if (load->on_updated != nullptr) {
-            load->on_updated(result.pixbuf, 0, 0, gdk_pixbuf_get_width(result.pixbuf),
-                             gdk_pixbuf_get_height(result.pixbuf), load->user_data);
+            load->on_updated(shown, 0, 0, gdk_pixbuf_get_width(shown), gdk_pixbuf_get_height(shown), load->user_data);
         }
-        g_object_unref(result.pixbuf);
+        g_object_unref(result.animation != nullptr ? static_cast<gpointer>(result.animation) : result.pixbuf);
     } else if (!result.stopped) {
         set_error(error, result.code, result.error);
         done = FALSE;
@@ -122,8 +124,7 @@ gboolean stop_load(gpointer context, GError** error) {
 }
 
 // The whole file at once: one buffer of the file's size rather than one grown a slice at a time.
-GdkPixbuf* load(FILE* file, GError** error) {
-    std::vector<std::uint8_t> bytes;
+bool read_whole(FILE* file, std::vector<std::uint8_t>& bytes, GError** error) {
     try {
         struct stat status {};
         if (fstat(fileno(file), &status) == 0 && status.st_size > 0 &&
@@ -135,16 +136,24 @@ GdkPixbuf* load(FILE* file, GError** error) {
         while ((count = std::fread(slice.data(), 1, slice.size(), file)) > 0) {
             if (bytes.size() + count > pixbuf_memory_cap) {
                 set_error(error, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, file_too_large());
-                return nullptr;
+                return false;
             }
             bytes.insert(bytes.end(), slice.begin(), slice.begin() + static_cast<std::ptrdiff_t>(count));
         }
     } catch (const std::bad_alloc&) {
         set_error(error, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "Not enough memory for the picture.");
-        return nullptr;
+        return false;
     }
     if (std::ferror(file) != 0) {
         set_error(error, GDK_PIXBUF_ERROR_FAILED, "The file could not be read.");
+        return false;
+    }
+    return true;
+}
+
+GdkPixbuf* load(FILE* file, GError** error) {
+    std::vector<std::uint8_t> bytes;
+    if (!read_whole(file, bytes, error)) {
         return nullptr;
     }
     const pixbuf_result result = picture_pixbuf(bytes, nullptr, nullptr);
@@ -154,10 +163,30 @@ GdkPixbuf* load(FILE* file, GError** error) {
     return result.pixbuf;
 }
 
+// A still comes back as gdk-pixbuf's own animation of one unchanging picture.
+GdkPixbufAnimation* load_animation(FILE* file, GError** error) {
+    std::vector<std::uint8_t> bytes;
+    if (!read_whole(file, bytes, error)) {
+        return nullptr;
+    }
+    const animation_result result = picture_animation(bytes, nullptr, nullptr);
+    if (result.animation != nullptr) {
+        return result.animation;
+    }
+    if (result.pixbuf == nullptr) {
+        set_error(error, result.code, result.error);
+        return nullptr;
+    }
+    GdkPixbufAnimation* still = gdk_pixbuf_non_anim_new(result.pixbuf);
+    g_object_unref(result.pixbuf);
+    return still;
+}
+
 }  // namespace
 
 void pixbuf_fill_vtable(GdkPixbufModule* module) {
     module->load = load;
+    module->load_animation = load_animation;
     module->begin_load = begin_load;
     module->stop_load = stop_load;
     module->load_increment = load_increment;

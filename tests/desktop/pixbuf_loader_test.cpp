@@ -2,6 +2,8 @@
 // GDK_PIXBUF_MODULE_FILE names: every seed file loads with the converter's RGB
 // or fails with the converter's reason, alpha where the file has it, the loader
 // chosen by content whatever the name, and the memory cap refusing a huge header.
+// ANIMs and cycling stills come back as animations of the library's frames,
+// each shown for its own time.
 #include <gtest/gtest.h>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -15,7 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "library/picture_library.hpp"
 #include "support/alpha_builder.hpp"
+#include "support/anim_builder.hpp"
 #include "support/maya_builder.hpp"
 #include "support/run_program.hpp"
 
@@ -65,7 +69,9 @@ fixture::bytes read_bytes(const fs::path& path) {
 }
 
 // Through the incremental interface, in slices of `slice` bytes, with the loader named.
-void load_in_slices(const fixture::bytes& file, std::size_t slice, const char* type, loaded& out) {
+// The animation too, when `animation` is given.
+void load_in_slices(const fixture::bytes& file, std::size_t slice, const char* type, loaded& out,
+                    GdkPixbufAnimation** animation = nullptr) {
     GdkPixbufLoader* loader = type != nullptr ? gdk_pixbuf_loader_new_with_type(type, &out.error)
                                               : gdk_pixbuf_loader_new();
     ASSERT_NE(loader, nullptr);
@@ -79,6 +85,12 @@ void load_in_slices(const fixture::bytes& file, std::size_t slice, const char* t
         out.pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
         if (out.pixbuf != nullptr) {
             g_object_ref(out.pixbuf);
+        }
+        if (animation != nullptr) {
+            *animation = gdk_pixbuf_loader_get_animation(loader);
+            if (*animation != nullptr) {
+                g_object_ref(*animation);
+            }
         }
     }
     g_object_unref(loader);
@@ -283,5 +295,243 @@ TEST(pixbuf_loader, refuses_a_picture_past_the_memory_cap) {
     EXPECT_TRUE(g_error_matches(too_wide.error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY));
     EXPECT_STREQ(too_wide.error->message, "Image too large for a pixbuf: 4000000000 x 1.");
 }
+
+// gdk-pixbuf's animation interface takes GTimeVal, which GLib has deprecated.
+G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+
+struct held_animation {
+    GdkPixbufAnimation* animation = nullptr;
+    GError* error = nullptr;
+    held_animation() = default;
+    held_animation(const held_animation&) = delete;
+    held_animation& operator=(const held_animation&) = delete;
+    ~held_animation() {
+        if (animation != nullptr) {
+            g_object_unref(animation);
+        }
+        if (error != nullptr) {
+            g_error_free(error);
+        }
+    }
+};
+
+struct library_frame {
+    std::vector<std::uint8_t> rgb;
+    int milliseconds = 0;
+};
+
+// The frames as the library gives them, and how long a viewer shows each: the
+// duration rounded to a millisecond, and never under one display frame of 1/60 s.
+std::vector<library_frame> library_frames(const fixture::bytes& file) {
+    note_list notes;
+    std::optional<picture_frames> frames = open_frames(file, notes);
+    std::vector<library_frame> out;
+    if (!frames) {
+        return out;
+    }
+    while (std::optional<picture_frame> frame = next_frame(*frames, notes)) {
+        const double seconds = static_cast<double>(frame->duration.count) / frame->duration.per_second;
+        out.push_back({std::vector<std::uint8_t>(frame->image.pixels.begin(), frame->image.pixels.end()),
+                       std::max(17, static_cast<int>(seconds * 1000 + 0.5))});
+    }
+    return out;
+}
+
+fixture::bytes anim_fixture() {
+    fixture::anim_spec spec;
+    spec.width = 24;
+    spec.height = 10;
+    spec.plane_count = 3;
+    spec.palette = fixture::ramp_palette(8);
+    spec.frames = fixture::moving_block(spec.width, spec.height, 8, 6);
+    spec.frames[2].reltime = 0;  // as fast as can be: still seen for a display frame
+    spec.frames[4].reltime = 30;
+    return fixture::anim_file(spec);
+}
+
+fixture::bytes seed(const std::string& name) {
+    return read_bytes(fs::path(VEXLORA_CORPUS) / name);
+}
+
+struct animation_case {
+    std::string name;
+    fixture::bytes file;
+};
+
+std::vector<animation_case> animation_cases() {
+    return {{"moving_block.anim", anim_fixture()},
+            {"anim_op7.anim", seed("anim_op7.anim")},
+            {"cycle_crng.iff", seed("cycle_crng.iff")},
+            {"cycle_drng.iff", seed("cycle_drng.iff")}};
+}
+
+// Plays the animation from a start time: each frame is the library's, for the
+// library's time, then the loop begins again.
+void expect_plays_library_frames(GdkPixbufAnimation* animation, const std::vector<library_frame>& expected,
+                                 const std::string& name) {
+    ASSERT_GT(expected.size(), 1U) << name;
+    EXPECT_FALSE(gdk_pixbuf_animation_is_static_image(animation)) << name;
+    GTimeVal now{1000, 250000};
+    GdkPixbufAnimationIter* iter = gdk_pixbuf_animation_get_iter(animation, &now);
+    for (std::size_t loop = 0; loop < 2; ++loop) {
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            const std::string where = name + " frame " + std::to_string(i) + " loop " + std::to_string(loop);
+            EXPECT_TRUE(channels(gdk_pixbuf_animation_iter_get_pixbuf(iter), 0, 3) == expected[i].rgb) << where;
+            EXPECT_EQ(gdk_pixbuf_animation_iter_get_delay_time(iter), expected[i].milliseconds) << where;
+            // Just before its time is over the frame stays; at its end the next one comes.
+            g_time_val_add(&now, (expected[i].milliseconds - 1) * 1000L);
+            EXPECT_FALSE(gdk_pixbuf_animation_iter_advance(iter, &now)) << where;
+            EXPECT_EQ(gdk_pixbuf_animation_iter_get_delay_time(iter), 1) << where;
+            g_time_val_add(&now, 1000L);
+            EXPECT_TRUE(gdk_pixbuf_animation_iter_advance(iter, &now)) << where;
+        }
+    }
+    g_object_unref(iter);
+}
+
+TEST(pixbuf_animation, anims_and_cycling_stills_play_the_library_frames) {
+    const fs::path folder = scratch_folder("animations");
+    for (const animation_case& sample : animation_cases()) {
+        const fs::path path = folder / sample.name;
+        fixture::write_file(path, sample.file);
+        const std::vector<library_frame> expected = library_frames(sample.file);
+        loaded still;
+        still.pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &still.error);
+        ASSERT_NE(still.pixbuf, nullptr) << sample.name;
+        ASSERT_FALSE(expected.empty()) << sample.name;
+        EXPECT_TRUE(channels(still.pixbuf, 0, 3) == expected.front().rgb) << sample.name << ": first frame";
+
+        held_animation whole;
+        whole.animation = gdk_pixbuf_animation_new_from_file(path.c_str(), &whole.error);
+        ASSERT_NE(whole.animation, nullptr) << sample.name << ": " << (whole.error ? whole.error->message : "");
+        EXPECT_EQ(gdk_pixbuf_animation_get_width(whole.animation), gdk_pixbuf_get_width(still.pixbuf));
+        EXPECT_EQ(gdk_pixbuf_animation_get_height(whole.animation), gdk_pixbuf_get_height(still.pixbuf));
+        EXPECT_TRUE(channels(gdk_pixbuf_animation_get_static_image(whole.animation), 0, 3) ==
+                    channels(still.pixbuf, 0, 3))
+            << sample.name;
+        expect_plays_library_frames(whole.animation, expected, sample.name + " from the file");
+
+        // As a thumbnailer asks for it: the first frame, scaled.
+        const int width = gdk_pixbuf_get_width(still.pixbuf);
+        const int height = gdk_pixbuf_get_height(still.pixbuf);
+        loaded thumbnail;
+        thumbnail.pixbuf = gdk_pixbuf_new_from_file_at_scale(path.c_str(), width / 2, height / 2, FALSE, &thumbnail.error);
+        ASSERT_NE(thumbnail.pixbuf, nullptr) << sample.name;
+        loaded scaled;
+        scaled.pixbuf = gdk_pixbuf_scale_simple(still.pixbuf, width / 2, height / 2, GDK_INTERP_BILINEAR);
+        EXPECT_TRUE(channels(thumbnail.pixbuf, 0, 3) == channels(scaled.pixbuf, 0, 3)) << sample.name << ": thumbnail";
+
+        loaded sliced;
+        held_animation incremental;
+        load_in_slices(sample.file, 333, "iff", sliced, &incremental.animation);
+        ASSERT_NE(incremental.animation, nullptr) << sample.name << ": " << (sliced.error ? sliced.error->message : "");
+        ASSERT_NE(sliced.pixbuf, nullptr) << sample.name;
+        EXPECT_TRUE(channels(sliced.pixbuf, 0, 3) == channels(still.pixbuf, 0, 3)) << sample.name;
+        expect_plays_library_frames(incremental.animation, expected, sample.name + " in slices");
+    }
+}
+
+TEST(pixbuf_animation, a_still_is_a_static_image) {
+    for (const std::string name : {"ham6.iff", "indexed_4_planes.iff", "masked_3_planes.iff"}) {
+        const fs::path path = fs::path(VEXLORA_CORPUS) / name;
+        loaded still;
+        still.pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &still.error);
+        ASSERT_NE(still.pixbuf, nullptr) << name;
+        held_animation whole;
+        whole.animation = gdk_pixbuf_animation_new_from_file(path.c_str(), &whole.error);
+        ASSERT_NE(whole.animation, nullptr) << name;
+        EXPECT_TRUE(gdk_pixbuf_animation_is_static_image(whole.animation)) << name;
+        GdkPixbuf* image = gdk_pixbuf_animation_get_static_image(whole.animation);
+        EXPECT_EQ(gdk_pixbuf_get_has_alpha(image), gdk_pixbuf_get_has_alpha(still.pixbuf)) << name;
+        EXPECT_TRUE(channels(image, 0, gdk_pixbuf_get_n_channels(image)) ==
+                    channels(still.pixbuf, 0, gdk_pixbuf_get_n_channels(still.pixbuf)))
+            << name;
+        loaded sliced;
+        held_animation incremental;
+        load_in_slices(read_bytes(path), 100, "iff", sliced, &incremental.animation);
+        ASSERT_NE(incremental.animation, nullptr) << name;
+        EXPECT_TRUE(gdk_pixbuf_animation_is_static_image(incremental.animation)) << name;
+    }
+}
+
+// Cut short anywhere, or with its second half garbled, an ANIM plays the frames
+// the library still reads from it, or fails with a reason, never a crash. A cut
+// changes only the frame it falls in: those before it are the intact file's.
+TEST(pixbuf_animation, a_damaged_animation_keeps_its_good_frames_or_fails) {
+    const fixture::bytes intact = anim_fixture();
+    const std::vector<library_frame> whole = library_frames(intact);
+    struct damage {
+        std::string name;
+        fixture::bytes file;
+        bool cut;
+    };
+    std::vector<damage> damaged;
+    for (std::size_t cut = 12; cut < intact.size(); cut += 29) {
+        damaged.push_back({"cut at " + std::to_string(cut), fixture::bytes(intact.begin(), intact.begin() + cut), true});
+    }
+    fixture::bytes garbled = intact;
+    for (std::size_t at = intact.size() / 2; at < intact.size(); at += 7) {
+        garbled[at] = static_cast<std::uint8_t>(garbled[at] ^ 0xA5);
+    }
+    damaged.push_back({"garbled second half", garbled, false});
+    std::size_t played = 0;
+    for (const damage& sample : damaged) {
+        const std::vector<library_frame> expected = library_frames(sample.file);
+        loaded sliced;
+        held_animation animation;
+        load_in_slices(sample.file, 50, "iff", sliced, &animation.animation);
+        if (expected.empty()) {
+            ASSERT_EQ(animation.animation, nullptr) << sample.name;
+            ASSERT_NE(sliced.error, nullptr) << sample.name;
+            EXPECT_EQ(sliced.error->domain, GDK_PIXBUF_ERROR) << sample.name;
+            continue;
+        }
+        ASSERT_NE(animation.animation, nullptr) << sample.name << ": " << (sliced.error ? sliced.error->message : "");
+        if (expected.size() == 1) {
+            EXPECT_TRUE(gdk_pixbuf_animation_is_static_image(animation.animation)) << sample.name;
+            EXPECT_TRUE(channels(sliced.pixbuf, 0, 3) == expected.front().rgb) << sample.name;
+        } else {
+            ++played;
+            expect_plays_library_frames(animation.animation, expected, sample.name);
+        }
+        for (std::size_t i = 0; sample.cut && i + 1 < expected.size(); ++i) {
+            EXPECT_TRUE(expected[i].rgb == whole[i].rgb) << sample.name << " frame " << i;
+        }
+    }
+    EXPECT_GT(played, 5U);
+}
+
+// Every frame counts: 300 frames of 1000 x 1000 as RGBA pixbufs would be 1.1 GiB.
+TEST(pixbuf_animation, refuses_frames_past_the_memory_cap) {
+    fixture::bytes first = fixture::chunk("BMHD", fixture::bmhd({1000, 1000, 1, 0, 1}));
+    fixture::append(first, fixture::chunk("CMAP", fixture::cmap({{0, 0, 0}, {255, 255, 255}})));
+    fixture::append(first, fixture::chunk("ANHD", fixture::anhd({0, 1, 0, 0})));
+    fixture::append(first, fixture::chunk("BODY", fixture::bytes(125000, 0)));
+    fixture::bytes frames = fixture::form("ILBM", first);
+    for (int i = 1; i < 300; ++i) {
+        fixture::bytes later = fixture::chunk("ANHD", fixture::anhd({5, 1, 0, 0}));
+        fixture::append(later, fixture::chunk("DLTA", fixture::bytes(64, 0)));
+        fixture::append(frames, fixture::form("ILBM", later));
+    }
+    const fixture::bytes file = fixture::form("ANIM", frames);
+    loaded sliced;
+    held_animation animation;
+    load_in_slices(file, 4096, "iff", sliced, &animation.animation);
+    ASSERT_EQ(animation.animation, nullptr);
+    ASSERT_NE(sliced.error, nullptr);
+    EXPECT_TRUE(g_error_matches(sliced.error, GDK_PIXBUF_ERROR, GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY));
+    const std::string text = sliced.error->message;
+    EXPECT_TRUE(text.starts_with("The animation needs ") && text.ends_with("more than the loader's 1024 MiB."))
+        << text;
+    // The first frame alone is within the cap, as a still viewer asks for it.
+    loaded still;
+    still.pixbuf = nullptr;
+    const fs::path path = scratch_folder("cap") / "many.anim";
+    fixture::write_file(path, file);
+    still.pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &still.error);
+    EXPECT_NE(still.pixbuf, nullptr) << (still.error ? still.error->message : "");
+}
+
+G_GNUC_END_IGNORE_DEPRECATIONS
 
 }  // namespace
