@@ -56,8 +56,13 @@ struct top_form {
     std::size_t end = 0;
 };
 
-// The file's first FORM, where the picture walk starts too.
+// The file's first FORM, where the picture walk starts too. A file that begins with LIST
+// or CAT is walked from its first byte, within its groups' lengths: an ANIM in it is not
+// the file's animation, or its frames could differ from the picture the walk finds.
 std::optional<top_form> first_form(std::span<const std::uint8_t> file) {
+    if (file.size() >= 4 && (read_be32(file.data()) == ids::list || read_be32(file.data()) == ids::cat)) {
+        return std::nullopt;
+    }
     static constexpr std::uint8_t form[] = {'F', 'O', 'R', 'M'};
     const auto found = std::search(file.begin(), file.end(), std::begin(form), std::end(form));
     const auto pos = static_cast<std::size_t>(found - file.begin());

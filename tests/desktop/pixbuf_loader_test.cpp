@@ -161,6 +161,9 @@ std::vector<fs::path> seed_files(const fs::path& folder) {
                                                                fixture::chunk("BODY", fixture::bytes{0, 0})})));
     files.push_back(folder / "palette_only.pal");
     files.push_back(folder / "no_rows.iff");
+    // An ANIM inside a CAT that cuts it short: its frames were once read past the CAT.
+    files.push_back(fs::path(VEXLORA_CORPUS) / ".." / ".." / "tests" / "unit" / "regression_inputs" /
+                    "anim_inside_cat_cut_by_its_length.iff");
     return files;
 }
 
