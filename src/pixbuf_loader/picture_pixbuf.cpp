@@ -177,16 +177,14 @@ animation_result decode_to_animation(std::span<const std::uint8_t> file, size_de
     if (!frames || frames->source == frames_source::still) {
         return from_still(decode_to_pixbuf(file, on_size, context));
     }
+    // Only a file that is a picture is an animation: whole or in slices, the same bytes then
+    // give the same picture (or the same reason), and the first frame is that picture.
+    pixbuf_result still = decode_to_pixbuf(file, on_size, context);
+    if (still.pixbuf == nullptr) {
+        return from_still(std::move(still));
+    }
+    const std::unique_ptr<GdkPixbuf, void (*)(gpointer)> still_owner(still.pixbuf, g_object_unref);
     const picture_header& header = frames->picture.header;
-    if (header.width == 0 || header.height == 0 || header.width > INT_MAX || header.height > INT_MAX) {
-        // The still's way says why, in the still's words.
-        return from_still(decode_to_pixbuf(file, on_size, context));
-    }
-    if (on_size != nullptr && !on_size({static_cast<int>(header.width), static_cast<int>(header.height)}, context)) {
-        animation_result stopped;
-        stopped.stopped = true;
-        return stopped;
-    }
     // The most frames there can be, each a pixbuf of RGBA at most, beside the decoder's own buffers.
     const std::uint64_t most_frames = frame_count(*frames);
     const std::uint64_t frame_bytes = std::uint64_t{header.width} * header.height * 4;
@@ -224,8 +222,7 @@ animation_result decode_to_animation(std::span<const std::uint8_t> file, size_de
     }
     animation_result result;
     if (made.frames.size() == 1) {
-        result.pixbuf = made.frames.front().pixbuf;
-        made.frames.clear();
+        result.pixbuf = static_cast<GdkPixbuf*>(g_object_ref(still.pixbuf));
         return result;
     }
     result.animation = frame_animation_new(std::move(made.frames));

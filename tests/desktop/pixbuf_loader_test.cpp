@@ -164,6 +164,9 @@ std::vector<fs::path> seed_files(const fs::path& folder) {
     // An ANIM inside a CAT that cuts it short: its frames were once read past the CAT.
     files.push_back(fs::path(VEXLORA_CORPUS) / ".." / ".." / "tests" / "unit" / "regression_inputs" /
                     "anim_inside_cat_cut_by_its_length.iff");
+    // An ANIM whose first frame is a delta with no BODY before it: no picture, so no animation.
+    files.push_back(fs::path(VEXLORA_CORPUS) / ".." / ".." / "tests" / "unit" / "regression_inputs" /
+                    "anim_first_frame_by_delta_without_body.iff");
     return files;
 }
 
