@@ -13,7 +13,7 @@ namespace {
 
 const fixture::bytes& animation() {
     static const fixture::bytes file = [] {
-        fixture::anim_spec a;
+        fixture::anim_plan a;
         a.width = 640;
         a.height = 512;
         a.plane_count = 5;

@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
         std::fputs("usage: make_animation FILE WIDTH HEIGHT FRAMES\n", stderr);
         return 2;
     }
-    fixture::anim_spec a;
+    fixture::anim_plan a;
     a.width = static_cast<std::uint16_t>(std::atoi(argv[2]));
     a.height = static_cast<std::uint16_t>(std::atoi(argv[3]));
     a.plane_count = 5;

@@ -132,7 +132,7 @@ fixture::deep_picture deep_seed(std::vector<fixture::deep_element> elements, std
 template <typename Add>
 void add_frame_seeds(const Add& add) {
     auto scene = [](std::uint8_t operation, std::uint16_t width) {
-        fixture::anim_spec a;
+        fixture::anim_plan a;
         a.width = width;
         a.height = 6;
         a.plane_count = 3;
@@ -144,21 +144,21 @@ void add_frame_seeds(const Add& add) {
     };
     add("anim_op0.anim", fixture::anim_file(scene(0, 20)));
     add("anim_op5.anim", fixture::anim_file(scene(5, 20)));
-    fixture::anim_spec brush = scene(5, 20);
+    fixture::anim_plan brush = scene(5, 20);
     brush.xor_data = true;
     brush.interleave = 1;
     brush.dpan = std::pair<std::uint16_t, std::uint8_t>{3, 10};
     add("anim_op5_xor_brush.anim", fixture::anim_file(brush));
     add("anim_op7.anim", fixture::anim_file(scene(7, 20)));
-    fixture::anim_spec op7_long = scene(7, 40);
+    fixture::anim_plan op7_long = scene(7, 40);
     op7_long.long_data = true;
     add("anim_op7_long.anim", fixture::anim_file(op7_long));
     add("anim_op8.anim", fixture::anim_file(scene(8, 20)));
-    fixture::anim_spec op8_long = scene(8, 40);
+    fixture::anim_plan op8_long = scene(8, 40);
     op8_long.long_data = true;
     add("anim_op8_long.anim", fixture::anim_file(op8_long));
     add("anim_opJ.anim", fixture::anim_file(scene(74, 20)));
-    fixture::anim_spec columns = scene(74, 20);
+    fixture::anim_plan columns = scene(74, 20);
     columns.sculpt_columns = true;
     add("anim_opJ_columns.anim", fixture::anim_file(columns));
 

@@ -10,9 +10,9 @@
 namespace {
 
 // A CMAP in frame 4 changes the palette from there on.
-fixture::anim_spec scene(std::uint8_t operation, std::uint16_t width, std::uint16_t height, std::size_t frames,
+fixture::anim_plan scene(std::uint8_t operation, std::uint16_t width, std::uint16_t height, std::size_t frames,
                          bool palette_change = true) {
-    fixture::anim_spec a;
+    fixture::anim_plan a;
     a.width = width;
     a.height = height;
     a.plane_count = 5;
@@ -25,7 +25,7 @@ fixture::anim_spec scene(std::uint8_t operation, std::uint16_t width, std::uint1
     return a;
 }
 
-void write(const std::filesystem::path& folder, const std::string& name, const fixture::anim_spec& a) {
+void write(const std::filesystem::path& folder, const std::string& name, const fixture::anim_plan& a) {
     fixture::write_file(folder / (name + ".anim"), fixture::anim_file(a));
 }
 
@@ -40,26 +40,26 @@ int main(int argc, char** argv) {
     // ffmpeg keeps the palette of the first frame through later BODY frames (observed): no CMAP there.
     write(folder, "op0", scene(0, 70, 31, 6, false));
     write(folder, "op5", scene(5, 70, 31, 12));
-    fixture::anim_spec brush = scene(5, 48, 20, 8);
+    fixture::anim_plan brush = scene(5, 48, 20, 8);
     // ffmpeg XORs onto the previous frame, as brushes (interleave 1) are played.
     brush.xor_data = true;
     brush.interleave = 1;
     write(folder, "op5_xor_brush", brush);
     // Loop frames repeat the first two, palette and all.
-    fixture::anim_spec looped = scene(5, 64, 24, 10, false);
+    fixture::anim_plan looped = scene(5, 64, 24, 10, false);
     looped.frames[8] = looped.frames[0];
     looped.frames[9] = looped.frames[1];
     write(folder, "op5_loop_frames", looped);
     write(folder, "op7_short", scene(7, 70, 31, 9));
-    fixture::anim_spec op7_long = scene(7, 80, 31, 9);
+    fixture::anim_plan op7_long = scene(7, 80, 31, 9);
     op7_long.long_data = true;
     write(folder, "op7_long", op7_long);
     write(folder, "op8_short", scene(8, 70, 31, 9));
-    fixture::anim_spec op8_long = scene(8, 64, 31, 9);  // an even number of words a row: ffmpeg misreads odd ones
+    fixture::anim_plan op8_long = scene(8, 64, 31, 9);  // an even number of words a row: ffmpeg misreads odd ones
     op8_long.long_data = true;
     write(folder, "op8_long", op8_long);
     write(folder, "opJ", scene(74, 336, 20, 8));
-    fixture::anim_spec narrow = scene(74, 200, 20, 8);
+    fixture::anim_plan narrow = scene(74, 200, 20, 8);
     narrow.sculpt_columns = true;
     write(folder, "opJ_narrow_columns", narrow);
     return 0;

@@ -16,23 +16,23 @@ int main(int argc, char** argv) {
         std::cerr << "usage: make_viewer_anim OUT.anim\n";
         return 2;
     }
-    fixture::anim_spec spec;
-    spec.width = 320;
-    spec.height = 256;
-    spec.plane_count = 3;
-    spec.palette = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+    fixture::anim_plan plan;
+    plan.width = 320;
+    plan.height = 256;
+    plan.plane_count = 3;
+    plan.palette = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
     for (std::uint32_t frame = 0; frame < 4; ++frame) {
         fixture::anim_frame made;
         made.reltime = 45;
-        for (std::uint32_t y = 0; y < spec.height; ++y) {
-            for (std::uint32_t x = 0; x < spec.width; ++x) {
-                const std::uint32_t quadrant = (x >= spec.width / 2U ? 1U : 0U) + (y >= spec.height / 2U ? 2U : 0U);
+        for (std::uint32_t y = 0; y < plan.height; ++y) {
+            for (std::uint32_t x = 0; x < plan.width; ++x) {
+                const std::uint32_t quadrant = (x >= plan.width / 2U ? 1U : 0U) + (y >= plan.height / 2U ? 2U : 0U);
                 made.values.push_back(1 + (quadrant + frame) % 4);
             }
         }
-        spec.frames.push_back(std::move(made));
+        plan.frames.push_back(std::move(made));
     }
-    const fixture::bytes file = fixture::anim_file(spec);
+    const fixture::bytes file = fixture::anim_file(plan);
     fixture::write_file(argv[1], file);
     note_list notes;
     std::optional<picture_frames> frames = open_frames(file, notes);
@@ -47,8 +47,8 @@ int main(int argc, char** argv) {
         out.write(reinterpret_cast<const char*>(frame->image.pixels.data()),
                   static_cast<std::streamsize>(frame->image.pixels.size()));
     }
-    if (index != spec.frames.size()) {
-        std::cerr << "the library gave " << index << " frames of " << spec.frames.size() << '\n';
+    if (index != plan.frames.size()) {
+        std::cerr << "the library gave " << index << " frames of " << plan.frames.size() << '\n';
         return 1;
     }
     return 0;

@@ -344,15 +344,15 @@ std::vector<library_frame> library_frames(const fixture::bytes& file) {
 }
 
 fixture::bytes anim_fixture() {
-    fixture::anim_spec spec;
-    spec.width = 24;
-    spec.height = 10;
-    spec.plane_count = 3;
-    spec.palette = fixture::ramp_palette(8);
-    spec.frames = fixture::moving_block(spec.width, spec.height, 8, 6);
-    spec.frames[2].reltime = 0;  // as fast as can be: still seen for a display frame
-    spec.frames[4].reltime = 30;
-    return fixture::anim_file(spec);
+    fixture::anim_plan plan;
+    plan.width = 24;
+    plan.height = 10;
+    plan.plane_count = 3;
+    plan.palette = fixture::ramp_palette(8);
+    plan.frames = fixture::moving_block(plan.width, plan.height, 8, 6);
+    plan.frames[2].reltime = 0;  // as fast as can be: still seen for a display frame
+    plan.frames[4].reltime = 30;
+    return fixture::anim_file(plan);
 }
 
 fixture::bytes seed(const std::string& name) {

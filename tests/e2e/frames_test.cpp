@@ -43,8 +43,8 @@ std::string file_text(const fs::path& path) {
     return out.str();
 }
 
-fixture::anim_spec walk_anim() {
-    fixture::anim_spec a;
+fixture::anim_plan walk_anim() {
+    fixture::anim_plan a;
     a.width = 70;
     a.height = 9;
     a.plane_count = 3;
@@ -53,7 +53,7 @@ fixture::anim_spec walk_anim() {
     return a;
 }
 
-std::vector<std::uint8_t> frame_pixels(const fixture::anim_spec& a, std::size_t index) {
+std::vector<std::uint8_t> frame_pixels(const fixture::anim_plan& a, std::size_t index) {
     std::vector<std::uint8_t> rgb;
     for (const std::uint32_t v : a.frames[index].values) {
         rgb.insert(rgb.end(), {a.palette[v].red, a.palette[v].green, a.palette[v].blue});
@@ -91,7 +91,7 @@ TEST(FramesRun, FolderScanWritesEveryFrameAndScriptsPlayingThemAtTheirSpeed) {
     }
     const frames_program program;
     temp_folder dir;
-    const fixture::anim_spec walk = walk_anim();
+    const fixture::anim_plan walk = walk_anim();
     write_bytes(dir / "walk.anim", fixture::anim_file(walk));
     write_bytes(dir / "cycle.IFF", cycling_still());
     write_picture(dir / "still.ilbm", small_picture(1));
@@ -148,7 +148,7 @@ TEST(FramesRun, FilesTogetherWriteWhatEachWritesAlone) {
     temp_folder together;
     std::map<std::string, fixture::bytes> inputs;
     for (std::uint8_t operation : {5, 7, 8, 74}) {
-        fixture::anim_spec a = walk_anim();
+        fixture::anim_plan a = walk_anim();
         a.width = 336;
         a.operation = operation;
         a.frames = fixture::moving_block(a.width, a.height, 8, 30);

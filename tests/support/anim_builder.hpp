@@ -234,7 +234,7 @@ struct anim_frame {
     std::uint32_t reltime = 1;
 };
 
-struct anim_spec {
+struct anim_plan {
     std::uint16_t width = 0;
     std::uint16_t height = 0;
     std::uint8_t plane_count = 0;
@@ -252,7 +252,7 @@ struct anim_spec {
 inline std::size_t reach_back(std::uint8_t interleave) { return interleave == 0 ? 2 : interleave; }
 
 // The DLTA that makes `after` from `before`.
-inline bytes delta_for(const anim_spec& a, const plane_set& before, const plane_set& after) {
+inline bytes delta_for(const anim_plan& a, const plane_set& before, const plane_set& after) {
     if (a.operation == 74) {
         return sculpt_delta(before, after, a.width, a.height, a.sculpt_columns);
     }
@@ -269,7 +269,7 @@ inline bytes delta_for(const anim_spec& a, const plane_set& before, const plane_
     return vertical_delta(a.operation, before, after, a.width, a.height, a.long_data);
 }
 
-inline bytes anim_file(const anim_spec& a) {
+inline bytes anim_file(const anim_plan& a) {
     std::vector<plane_set> planes;
     for (const anim_frame& f : a.frames) {
         planes.push_back(planes_from_values(a.width, a.height, a.plane_count, f.values));

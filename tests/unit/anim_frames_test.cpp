@@ -15,7 +15,7 @@
 namespace {
 
 using fixture::anim_frame;
-using fixture::anim_spec;
+using fixture::anim_plan;
 using fixture::bytes;
 using fixture::colour;
 
@@ -41,7 +41,7 @@ decoded_frames decode_all(const bytes& file) {
 }
 
 // Each frame's values through the palette as it stands at that frame.
-std::vector<bytes> expected_frames(const anim_spec& a) {
+std::vector<bytes> expected_frames(const anim_plan& a) {
     std::vector<colour> palette = a.palette;
     std::vector<bytes> out;
     for (const anim_frame& f : a.frames) {
@@ -57,8 +57,8 @@ std::vector<bytes> expected_frames(const anim_spec& a) {
     return out;
 }
 
-anim_spec scene(std::uint8_t operation, std::uint16_t width, std::uint16_t height, std::size_t frames = 7) {
-    anim_spec a;
+anim_plan scene(std::uint8_t operation, std::uint16_t width, std::uint16_t height, std::size_t frames = 7) {
+    anim_plan a;
     a.width = width;
     a.height = height;
     a.plane_count = 4;
@@ -82,7 +82,7 @@ class delta_operation : public ::testing::TestWithParam<operation_case> {};
 
 TEST_P(delta_operation, every_frame_is_the_picture_encoded) {
     const operation_case& c = GetParam();
-    anim_spec a = scene(c.operation, c.width, 23);
+    anim_plan a = scene(c.operation, c.width, 23);
     a.long_data = c.long_data;
     a.xor_data = c.xor_data;
     a.sculpt_columns = c.sculpt_columns;
@@ -132,7 +132,7 @@ TEST(anim_frames, frame_zero_equals_the_converted_picture) {
 
 // Frames inside a nested ANIM count in order; other FORMs (sound) are walked over.
 TEST(anim_frames, nested_anims_and_sound_forms) {
-    const anim_spec a = scene(5, 48, 16, 6);
+    const anim_plan a = scene(5, 48, 16, 6);
     const bytes inner = fixture::anim_file(a);
     bytes outer;
     fixture::append(outer, fixture::form("8SVX", fixture::chunk("VHDR", bytes(20, 0))));
@@ -143,7 +143,7 @@ TEST(anim_frames, nested_anims_and_sound_forms) {
 
 TEST(anim_frames, a_later_body_is_its_own_frame_only) {
     // Frame 2 is a full BODY; frame 3 (two back: frame 1) must not see it.
-    anim_spec a = scene(5, 48, 16, 5);
+    anim_plan a = scene(5, 48, 16, 5);
     std::vector<fixture::plane_set> planes;
     for (const anim_frame& f : a.frames) {
         planes.push_back(fixture::planes_from_values(a.width, a.height, a.plane_count, f.values));
@@ -188,7 +188,7 @@ TEST(anim_frames, loop_frames_and_frame_counts) {
                                 count_case{"dpan count", false, std::pair<std::uint16_t, std::uint8_t>{5, 10}, 8, 5},
                                 count_case{"dpan count beyond the file", true,
                                            std::pair<std::uint16_t, std::uint8_t>{60000, 10}, 8, 6}}) {
-        anim_spec a = scene(5, 48, 16, c.forms);
+        anim_plan a = scene(5, 48, 16, c.forms);
         if (c.loop_frames) {
             a.frames[c.forms - 2] = a.frames[0];
             a.frames[c.forms - 1] = a.frames[1];
@@ -201,7 +201,7 @@ TEST(anim_frames, loop_frames_and_frame_counts) {
 }
 
 TEST(anim_frames, durations_follow_the_next_reltime_or_dpan_fps) {
-    anim_spec a = scene(5, 48, 16, 4);
+    anim_plan a = scene(5, 48, 16, 4);
     a.frames[0].reltime = 9;
     a.frames[1].reltime = 2;
     a.frames[2].reltime = 0;
@@ -249,7 +249,7 @@ TEST(anim_frames, a_damaged_frame_ends_the_animation_with_one_warning) {
          }},
     };
     for (const damage_case& c : cases) {
-        const anim_spec a = scene(c.operation, 336, 16, 6);
+        const anim_plan a = scene(c.operation, 336, 16, 6);
         std::vector<fixture::plane_set> planes;
         for (const anim_frame& f : a.frames) {
             planes.push_back(fixture::planes_from_values(a.width, a.height, a.plane_count, f.values));
@@ -285,7 +285,7 @@ TEST(anim_frames, a_damaged_frame_ends_the_animation_with_one_warning) {
 }
 
 TEST(anim_frames, an_operation_not_read_ends_the_animation) {
-    anim_spec a = scene(5, 48, 16, 4);
+    anim_plan a = scene(5, 48, 16, 4);
     bytes file = fixture::anim_file(a);
     // ANHD's operation byte of the third FORM: the first ANHD holds 0, the later ones 5.
     std::size_t seen = 0;
@@ -303,7 +303,7 @@ TEST(anim_frames, an_operation_not_read_ends_the_animation) {
 
 // Nothing big is made before the caller has checked the memory need.
 TEST(anim_frames, a_huge_first_frame_is_opened_without_its_buffers) {
-    anim_spec a = scene(5, 48, 16, 3);
+    anim_plan a = scene(5, 48, 16, 3);
     bytes file = fixture::anim_file(a);
     const auto bmhd = std::search(file.begin(), file.end(), std::begin("BMHD"), std::end("BMHD") - 1);
     ASSERT_NE(bmhd, file.end());
@@ -328,7 +328,7 @@ TEST(anim_frames, memory_stays_the_same_for_any_number_of_frames) {
 }
 
 TEST(anim_frames, a_file_of_countless_tiny_frames_is_cut_with_a_warning) {
-    anim_spec a = scene(5, 16, 2, 1);
+    anim_plan a = scene(5, 16, 2, 1);
     bytes frames;
     const bytes first = fixture::anim_file(a);
     fixture::append(frames, std::span(first).subspan(12));  // frame 0's FORM
