@@ -104,6 +104,10 @@ std::optional<picture_frames> open_frames(std::span<const std::uint8_t> file, no
         // An ANIM that cannot be read frame by frame is still shown as its picture.
         note_list anim_notes;
         frames.animation = open_anim(file, top->chunks_start, top->end, anim_notes);
+        // Frame 0 is the picture: where damage lets the two walks find different FORMs, the picture holds.
+        if (frames.animation && frames.animation->first.chunks_start != picture->form.chunks_start) {
+            frames.animation.reset();
+        }
         if (frames.animation) {
             frames.source = frames_source::animation;
             notes.insert(notes.end(), anim_notes.begin(), anim_notes.end());

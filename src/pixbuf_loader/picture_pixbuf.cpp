@@ -217,11 +217,9 @@ animation_result decode_to_animation(std::span<const std::uint8_t> file, size_de
         set_aspect_options(pixbuf, header);
         made.frames.push_back({pixbuf, milliseconds});
     }
-    if (made.frames.empty()) {
-        return from_still(failure_from(notes));
-    }
     animation_result result;
-    if (made.frames.size() == 1) {
+    // The still has decoded, so an animation that gives less than two frames is shown as that still.
+    if (made.frames.size() < 2) {
         result.pixbuf = static_cast<GdkPixbuf*>(g_object_ref(still.pixbuf));
         return result;
     }

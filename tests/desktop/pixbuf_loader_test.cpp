@@ -167,6 +167,9 @@ std::vector<fs::path> seed_files(const fs::path& folder) {
     // An ANIM whose first frame is a delta with no BODY before it: no picture, so no animation.
     files.push_back(fs::path(VEXLORA_CORPUS) / ".." / ".." / "tests" / "unit" / "regression_inputs" /
                     "anim_first_frame_by_delta_without_body.iff");
+    // An ANIM so damaged that its frames begin at another FORM than its picture: the picture holds.
+    files.push_back(fs::path(VEXLORA_CORPUS) / ".." / ".." / "tests" / "unit" / "regression_inputs" /
+                    "anim_loaded_whole_and_in_slices_differ.iff");
     return files;
 }
 
