@@ -106,77 +106,48 @@ column_writer plane_column(const bitmap_header& bitmap, std::uint8_t* plane, boo
     return column_writer{plane, bitmap.row_bytes, bitmap.height, 0, 0, xor_values};
 }
 
-bool byte_vertical(std::uint32_t bits, std::span<const std::uint8_t> dlta, const bitmap_header& bitmap,
-                   plane_buffers& planes) {
-    const std::size_t plane_count = std::min<std::size_t>(body_plane_count(bitmap), 16);
-    for (std::size_t p = 0; p < plane_count; ++p) {
-        std::size_t offset = 0;
-        if (!list_offset(dlta, p, offset)) {
-            return false;
-        }
-        if (offset == 0) {
-            continue;
-        }
-        delta_reader ops{dlta, offset};
-        column_writer out = plane_column(bitmap, kept_plane(bitmap, planes, p), (bits & xor_bit) != 0);
-        out.width = 1;
-        for (std::size_t column = 0; column < bitmap.row_bytes; ++column) {
-            out.column = column;
-            if (!column_ops(ops, 1, ops, 1, out)) {
-                return false;
-            }
-        }
+// How a vertical delta's lists are laid out: ops 5, 7 and 8 differ only in these.
+struct vertical_layout {
+    std::size_t most_planes = 8;  // plane lists the DLTA's table holds
+    std::size_t element = 1;      // the width of a column, in bytes
+    bool wide_ops = false;        // counts and op codes as wide as the column (8), or bytes
+    bool own_values = false;      // values in a list of their own after the op lists (7)
+    bool xor_values = false;
+};
+
+vertical_layout layout_of(std::uint8_t operation, std::uint32_t bits) {
+    const std::size_t element = (bits & long_data_bit) != 0 ? 4 : 2;
+    switch (operation) {
+        case short_long_vertical_delta: return {8, element, false, true, false};
+        case word_vertical_delta: return {8, element, true, false, false};
+        default: return {16, 1, false, false, (bits & xor_bit) != 0};  // byte_vertical_delta
     }
-    return true;
 }
 
-bool short_long_vertical(std::uint32_t bits, std::span<const std::uint8_t> dlta, const bitmap_header& bitmap,
-                         plane_buffers& planes) {
-    const std::size_t element = (bits & long_data_bit) != 0 ? 4 : 2;
-    const std::size_t plane_count = std::min<std::size_t>(body_plane_count(bitmap), 8);
+bool vertical(const vertical_layout& layout, std::span<const std::uint8_t> dlta, const bitmap_header& bitmap,
+              plane_buffers& planes) {
+    const std::size_t plane_count = std::min<std::size_t>(body_plane_count(bitmap), layout.most_planes);
     for (std::size_t p = 0; p < plane_count; ++p) {
         std::size_t op_offset = 0;
         std::size_t data_offset = 0;
-        if (!list_offset(dlta, p, op_offset) || !list_offset(dlta, p + 8, data_offset)) {
+        if (!list_offset(dlta, p, op_offset) ||
+            (layout.own_values && !list_offset(dlta, p + layout.most_planes, data_offset))) {
             return false;
         }
         if (op_offset == 0) {
             continue;
         }
         delta_reader ops{dlta, op_offset};
-        delta_reader values{dlta, data_offset};
-        column_writer out = plane_column(bitmap, kept_plane(bitmap, planes, p), false);
-        for (std::size_t column = 0; column < bitmap.row_bytes; column += element) {
-            out.column = column;
-            out.width = std::min(element, bitmap.row_bytes - column);
-            if (!column_ops(ops, 1, values, element, out)) {
-                return false;
-            }
-        }
-    }
-    return true;
-}
-
-bool word_vertical(std::uint32_t bits, std::span<const std::uint8_t> dlta, const bitmap_header& bitmap,
-                   plane_buffers& planes) {
-    const std::size_t element = (bits & long_data_bit) != 0 ? 4 : 2;
-    const std::size_t plane_count = std::min<std::size_t>(body_plane_count(bitmap), 8);
-    for (std::size_t p = 0; p < plane_count; ++p) {
-        std::size_t offset = 0;
-        if (!list_offset(dlta, p, offset)) {
-            return false;
-        }
-        if (offset == 0) {
-            continue;
-        }
-        delta_reader ops{dlta, offset};
-        column_writer out = plane_column(bitmap, kept_plane(bitmap, planes, p), false);
-        for (std::size_t column = 0; column < bitmap.row_bytes; column += element) {
+        delta_reader own_values{dlta, data_offset};
+        delta_reader& values = layout.own_values ? own_values : ops;
+        column_writer out = plane_column(bitmap, kept_plane(bitmap, planes, p), layout.xor_values);
+        for (std::size_t column = 0; column < bitmap.row_bytes; column += layout.element) {
             // Long data over an odd number of words: the last column is a word column throughout.
-            const std::size_t width = std::min(element, bitmap.row_bytes - column);
+            const std::size_t width = std::min(layout.element, bitmap.row_bytes - column);
             out.column = column;
             out.width = width;
-            if (!column_ops(ops, width, ops, width, out)) {
+            const std::size_t op_width = layout.wide_ops ? width : 1;
+            if (!column_ops(ops, op_width, values, layout.own_values ? layout.element : width, out)) {
                 return false;
             }
         }
@@ -258,9 +229,9 @@ bool is_delta_operation(std::uint8_t operation) {
 bool apply_delta(std::uint8_t operation, std::uint32_t bits, std::span<const std::uint8_t> dlta,
                  const bitmap_header& bitmap, plane_buffers& planes) {
     switch (operation) {
-        case byte_vertical_delta: return byte_vertical(bits, dlta, bitmap, planes);
-        case short_long_vertical_delta: return short_long_vertical(bits, dlta, bitmap, planes);
-        case word_vertical_delta: return word_vertical(bits, dlta, bitmap, planes);
+        case byte_vertical_delta:
+        case short_long_vertical_delta:
+        case word_vertical_delta: return vertical(layout_of(operation, bits), dlta, bitmap, planes);
         case sculpt_delta: return sculpt(dlta, bitmap, planes);
         default: return false;
     }
