@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/batch_runner.hpp"
+#include "app/jobs.hpp"
 #include "console/console.hpp"
 #include "console/text.hpp"
 #include "convert/memory_budget.hpp"
@@ -99,90 +100,17 @@ bool has_picture_extension(const fs::path& name) {
     return extension == ".ilbm" || extension == ".iff";
 }
 
-// Regular files with a picture extension, in the order the file system lists them.
-std::optional<std::vector<batch_job>> scan_folder(const fs::path& folder) {
-    std::vector<batch_job> jobs;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        std::error_code type_error;
-        if (!it->is_regular_file(type_error) || !has_picture_extension(it->path().filename())) {
-            continue;
-        }
-        jobs.push_back({it->path(), path_text(it->path().filename()), true, false});
-    }
-    if (error) {
-        return std::nullopt;
-    }
-    return jobs;
-}
-
-fs::path path_from_argument(const std::string& argument) {
-#ifdef _WIN32
-    return fs::path(std::u8string(argument.begin(), argument.end()));  // arguments arrive as UTF-8 there
-#else
-    return fs::path(argument);
-#endif
-}
-
-bool is_absolute_path(const fs::path& path) {
-#ifdef _WIN32
-    // \\?\C:\... and \\server\share\... have no root name for libstdc++, yet are absolute.
-    const std::wstring& text = path.native();
-    if (text.size() >= 2 && (text[0] == L'\\' || text[0] == L'/') && (text[1] == L'\\' || text[1] == L'/')) {
-        return true;
-    }
-#endif
-    return path.is_absolute();
-}
-
-std::vector<batch_job> named_jobs(const std::vector<std::string>& files, const fs::path& cwd) {
-    std::vector<batch_job> jobs;
-    for (const std::string& file : files) {
-        fs::path path = path_from_argument(file);
-        if (!is_absolute_path(path)) {
-            path = cwd / path;
-        }
-        std::error_code error;
-        const bool found = fs::is_regular_file(fs::status(path, error)) && !error;
-        jobs.push_back({path, path_text(path.filename()), found, true});
-    }
-    return jobs;
-}
-
 }  // namespace
 
 int run_batch(const conversion_options& options) {
     console_log log{true, {}};
     print_banner(log);
 
-    std::error_code error;
-    const fs::path cwd = fs::current_path(error);
-    if (error) {
-        return startup_failure("Cannot read the working directory", ".", log);
+    run_start start;
+    if (const std::optional<start_failure> failure = start_run(options.files, has_picture_extension, start)) {
+        return startup_failure(failure->sentence, failure->path, log);
     }
-    const fs::path output_dir = cwd / "decode_png";
-    const fs::file_status output_status = fs::status(output_dir, error);
-    if (error && error != std::errc::no_such_file_or_directory) {
-        return startup_failure("Cannot check the output folder", output_dir, log);
-    }
-    if (!fs::exists(output_status)) {
-        if (!fs::create_directory(output_dir, error) || error) {
-            return startup_failure("Cannot create the output folder", output_dir, log);
-        }
-    } else if (!fs::is_directory(output_status)) {
-        return startup_failure("The output folder is blocked by a file of the same name", output_dir, log);
-    }
-
-    std::vector<batch_job> jobs;
-    if (options.files.empty()) {
-        std::optional<std::vector<batch_job>> scanned = scan_folder(cwd);
-        if (!scanned) {
-            return startup_failure("Cannot list the working directory", cwd, log);
-        }
-        jobs = std::move(*scanned);
-    } else {
-        jobs = named_jobs(options.files, cwd);
-    }
+    const std::vector<batch_job>& jobs = start.jobs;
 
     const std::size_t conversions =
         static_cast<std::size_t>(std::count_if(jobs.begin(), jobs.end(), [](const batch_job& j) { return j.found; }));
@@ -190,7 +118,7 @@ int run_batch(const conversion_options& options) {
     memory_budget budget;
     budget.total = memory_available_to_process(program_reserve + threads * per_thread_reserve);
     run_counts counts;
-    run_jobs(jobs, threads, options.scale, output_dir, budget, counts, log);
+    run_jobs(jobs, threads, options.scale, start.output_dir, budget, counts, log);
 
     if (counts.attempted) {
         print_summary(counts, log);

@@ -20,16 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The field is 30 characters, not bytes: UTF-8 continuation bytes take no column.
-std::string padded_name(std::string name) {
-    const auto characters = static_cast<std::size_t>(
-        std::count_if(name.begin(), name.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-    if (characters < 30) {
-        name.append(30 - characters, ' ');
-    }
-    return name;
-}
-
 void report_missing(const batch_job& job, console_log& log) {
     say_err(log, "[ERROR] File not found: " + quoted_path(job.path) + "\n", colors::bright_red);
     say_err(log, "      !!!  See the description below   !!!\n");

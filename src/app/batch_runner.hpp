@@ -6,15 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/jobs.hpp"
 #include "console/console.hpp"
 #include "convert/memory_budget.hpp"
-
-struct batch_job {
-    std::filesystem::path path;
-    std::string name;    // shown in the progress line
-    bool found = true;   // false: a named file that does not exist or is not a regular file
-    bool named = true;   // named on the command line rather than found by the folder scan
-};
 
 struct run_counts {
     std::size_t converted = 0;

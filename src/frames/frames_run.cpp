@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/batch_runner.hpp"
+#include "app/jobs.hpp"
 #include "console/console.hpp"
 #include "console/text.hpp"
 #include "convert/double_rows.hpp"
@@ -48,49 +49,9 @@ struct run_state {
     fs::path output_dir;
 };
 
-std::string padded_name(std::string name) {
-    const auto characters = static_cast<std::size_t>(
-        std::count_if(name.begin(), name.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-    if (characters < 30) {
-        name.append(30 - characters, ' ');
-    }
-    return name;
-}
-
 bool has_frames_extension(const fs::path& name) {
     const std::string extension = ascii_lower(path_text(name.extension()));
     return extension == ".ilbm" || extension == ".iff" || extension == ".anim";
-}
-
-std::optional<std::vector<batch_job>> scan_folder(const fs::path& folder) {
-    std::vector<batch_job> jobs;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        std::error_code type_error;
-        if (it->is_regular_file(type_error) && has_frames_extension(it->path().filename())) {
-            jobs.push_back({it->path(), path_text(it->path().filename()), true, false});
-        }
-    }
-    if (error) {
-        return std::nullopt;
-    }
-    // By name, so that the order, and which of two inputs of one stem writes last, is the same every run.
-    std::sort(jobs.begin(), jobs.end(), [](const batch_job& a, const batch_job& b) { return a.name < b.name; });
-    return jobs;
-}
-
-std::vector<batch_job> named_jobs(const std::vector<std::string>& files, const fs::path& cwd) {
-    std::vector<batch_job> jobs;
-    for (const std::string& file : files) {
-        fs::path path(file);
-        if (!path.is_absolute()) {
-            path = cwd / path;
-        }
-        std::error_code error;
-        const bool found = fs::is_regular_file(fs::status(path, error)) && !error;
-        jobs.push_back({path, path_text(path.filename()), found, true});
-    }
-    return jobs;
 }
 
 std::uint64_t frame_memory(const picture_header& header, int scale) {
@@ -171,14 +132,7 @@ bool submit_frames(const batch_job& job, run_state& run, file_result& result) {
 
     const std::string stem = path_text(job.path.stem());
     const fs::path folder = run.output_dir / job.path.stem();
-    std::error_code error;
-    fs::create_directories(folder, error);
-    std::optional<script_file> script = open_script(folder, stem);
-    if (error || !script) {
-        say_err(log, "[ER] Failed to write PNG: " + quoted_path(folder / (stem + ".ffconcat")) + "\n",
-                colors::bright_red);
-        return false;
-    }
+    std::optional<script_file> script;
     // Names are made before the last frame is known: their digits follow the most there can be.
     const std::size_t most = frame_count(*frames);
     const std::uint64_t per_frame = frame_memory(header, run.scale);
@@ -194,6 +148,21 @@ bool submit_frames(const batch_job& job, run_state& run, file_result& result) {
         flush_notes(notes, log);
         if (!frame) {
             break;
+        }
+        if (given == 0) {
+            // The folder is made only for a picture that decodes and has pixels to write.
+            if (frame->image.width == 0 || frame->image.height == 0) {
+                say_err(log, "[ER] Image has no pixels (width or height is 0).\n", colors::bright_red);
+                return false;
+            }
+            std::error_code error;
+            fs::create_directories(folder, error);
+            script = error ? std::nullopt : open_script(folder, stem);
+            if (!script) {
+                say_err(log, "[ER] Failed to write PNG: " + quoted_path(folder / (stem + ".ffconcat")) + "\n",
+                        colors::bright_red);
+                return false;
+            }
         }
         script->out << ffconcat_entry(stem, given, most, frame->duration);
         {
@@ -212,8 +181,7 @@ bool submit_frames(const batch_job& job, run_state& run, file_result& result) {
         });
         ++given;
     }
-    if (given == 0) {
-        close_script(*script);
+    if (!script) {
         return false;
     }
     script->out << ffconcat_ending(stem, given, most);
@@ -293,26 +261,16 @@ int run_frames(const conversion_options& options) {
     say_out(log, " VEXLORA Frames v2.0 | https://vexlora.example 2026\n", colors::bright_cyan);
     say_out(log, separator_line);
 
-    std::error_code error;
-    const fs::path cwd = fs::current_path(error);
-    if (error) {
-        return startup_failure("Cannot read the working directory", ".", log);
+    run_start start;
+    if (const std::optional<start_failure> failure = start_run(options.files, has_frames_extension, start)) {
+        return startup_failure(failure->sentence, failure->path, log);
     }
-    const fs::path output_dir = cwd / "decode_png";
-    if (fs::exists(output_dir, error) ? !fs::is_directory(output_dir, error)
-                                      : !fs::create_directory(output_dir, error) || error) {
-        return startup_failure("Cannot create the output folder", output_dir, log);
-    }
-    std::vector<batch_job> jobs;
+    std::vector<batch_job>& jobs = start.jobs;
     if (options.files.empty()) {
-        std::optional<std::vector<batch_job>> scanned = scan_folder(cwd);
-        if (!scanned) {
-            return startup_failure("Cannot list the working directory", cwd, log);
-        }
-        jobs = std::move(*scanned);
-    } else {
-        jobs = named_jobs(options.files, cwd);
+        // By name, so that the order, and which of two inputs of one stem writes last, is the same every run.
+        std::sort(jobs.begin(), jobs.end(), [](const batch_job& a, const batch_job& b) { return a.name < b.name; });
     }
+    const fs::path& output_dir = start.output_dir;
 
     run_state run;
     run.scale = options.scale;

@@ -10,6 +10,7 @@
 
 #include "e2e/e2e_common.hpp"
 #include "support/anim_builder.hpp"
+#include "support/kinds_builder.hpp"
 
 namespace e2e {
 namespace {
@@ -96,6 +97,11 @@ TEST(FramesRun, FolderScanWritesEveryFrameAndScriptsPlayingThemAtTheirSpeed) {
     write_bytes(dir / "cycle.IFF", cycling_still());
     write_picture(dir / "still.ilbm", small_picture(1));
     write_bytes(dir / "broken.iff", fixture::text("not a picture"));
+    // Rows of no height: the converter's reason, and no folder.
+    write_bytes(dir / "empty.iff",
+                fixture::form("ILBM", fixture::joined({fixture::chunk("BMHD", fixture::bmhd({8, 0, 1, 0, 1})),
+                                                       fixture::chunk("CMAP", fixture::cmap({{1, 2, 3}, {4, 5, 6}})),
+                                                       fixture::chunk("BODY", fixture::bytes{0, 0})})));
     write_bytes(dir / "notes.txt", fixture::text("ignored"));
 
     const run_result run = run_program(dir.path(), {});
@@ -104,12 +110,13 @@ TEST(FramesRun, FolderScanWritesEveryFrameAndScriptsPlayingThemAtTheirSpeed) {
     EXPECT_EQ(run.out, std::string(banner) +
                            "Processing:  broken.iff                    "
                            "Processing:  cycle.IFF                     [OK] 3 frames\n"
+                           "Processing:  empty.iff                     "
                            "Processing:  still.ilbm                    [OK] 1 frame\n"
                            "Processing:  walk.anim                     [OK] 5 frames\n"
                            "-------------------------------------------------\n"
-                           "Processed 4 file(s).\n[OK] 3 | [ERROR] 1\n" +
+                           "Processed 5 file(s).\n[OK] 3 | [ERROR] 2\n" +
                            summary_tail);
-    EXPECT_EQ(run.err, "[ER] FORM signature not found.\n");
+    EXPECT_EQ(run.err, "[ER] FORM signature not found.\n[ER] Image has no pixels (width or height is 0).\n");
 
     const fs::path out = dir / "decode_png";
     EXPECT_EQ(folder_names(out), (std::set<std::string>{"cycle", "still", "walk"}));
