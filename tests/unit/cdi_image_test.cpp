@@ -13,6 +13,7 @@
 
 #include "support/cdi_builder.hpp"
 #include "support/kinds_builder.hpp"
+#include "support/kind_cases.hpp"
 #include "support/unit_support.hpp"
 
 namespace {
@@ -75,48 +76,9 @@ bytes yuv_pixels(const std::vector<yuv>& values) {
     return out;
 }
 
-struct cdi_case {
-    std::string name;
-    bytes file;
-    std::uint32_t width;
-    std::uint32_t height;
-    bytes pixels;                       // empty with `pieces` ending in an error: the file fails
-    std::vector<console_piece> pieces;  // every message, in order
-};
+class cdi_table : public testing::TestWithParam<unit::kind_case> {};
 
-void PrintTo(const cdi_case& c, std::ostream* os) { *os << c.name; }
-
-testing::AssertionResult converts_as(const cdi_case& c) {
-    note_list notes;
-    const std::optional<rgb_image> picture = unit::decode_file(c.file, notes);
-    const testing::AssertionResult messages = unit::pieces_are(notes, c.pieces);
-    if (!messages) {
-        return messages;
-    }
-    if (c.pixels.empty()) {
-        return picture ? testing::AssertionFailure() << "converted, but should fail" : testing::AssertionSuccess();
-    }
-    if (!picture) {
-        return testing::AssertionFailure() << "failed";
-    }
-    if (picture->width != c.width || picture->height != c.height) {
-        return testing::AssertionFailure() << picture->width << " x " << picture->height;
-    }
-    const bytes pixels = unit::as_bytes(picture->pixels);
-    for (std::size_t i = 0; i < std::max(pixels.size(), c.pixels.size()); ++i) {
-        if (i >= pixels.size() || i >= c.pixels.size() || pixels[i] != c.pixels[i]) {
-            return testing::AssertionFailure() << "first difference at pixel " << i / 3 << " (x " << i / 3 % c.width
-                                               << ", y " << i / 3 / c.width << ")";
-        }
-    }
-    return testing::AssertionSuccess();
-}
-
-class cdi_table : public testing::TestWithParam<cdi_case> {};
-
-TEST_P(cdi_table, ConvertsToItsPixels) { EXPECT_TRUE(converts_as(GetParam())); }
-
-std::string name_of(const testing::TestParamInfo<cdi_case>& info) { return info.param.name; }
+TEST_P(cdi_table, ConvertsToItsPixels) { EXPECT_TRUE(unit::converts_as(GetParam())); }
 
 cdi_picture clut(std::uint16_t model, std::uint16_t width, std::uint16_t height, const std::vector<colour>& palette,
                  const std::vector<std::uint32_t>& values, std::uint8_t pad = 0) {
@@ -136,7 +98,7 @@ bytes with_idat(cdi_picture p, bytes idat) {
 
 // --- colour tables: CLUT8, CLUT7, CLUT4 ---
 
-std::vector<cdi_case> clut_cases() {
+std::vector<unit::kind_case> clut_cases() {
     // Width 5: 3 bytes of padding a row, which must not shift the next row.
     const std::vector<std::uint32_t> values8 = pattern(5, 3, 256);
     const std::vector<colour> colours256 = ramp(256);
@@ -198,11 +160,11 @@ std::vector<cdi_case> clut_cases() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(clut, cdi_table, testing::ValuesIn(clut_cases()), name_of);
+INSTANTIATE_TEST_SUITE_P(clut, cdi_table, testing::ValuesIn(clut_cases()), unit::name_of);
 
 // --- RL7 ---
 
-std::vector<cdi_case> rl7_cases() {
+std::vector<unit::kind_case> rl7_cases() {
     const auto rl7 = [](std::uint16_t width, std::uint16_t height, bytes idat) {
         cdi_picture p;
         p.width = width;
@@ -230,7 +192,7 @@ std::vector<cdi_case> rl7_cases() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(rl7, cdi_table, testing::ValuesIn(rl7_cases()), name_of);
+INSTANTIATE_TEST_SUITE_P(rl7, cdi_table, testing::ValuesIn(rl7_cases()), unit::name_of);
 
 // --- DYUV ---
 
@@ -244,7 +206,7 @@ cdi_picture dyuv(std::uint16_t width, std::uint16_t height, yuv start, bytes ida
     return p;
 }
 
-std::vector<cdi_case> dyuv_cases() {
+std::vector<unit::kind_case> dyuv_cases() {
     // A row of zero deltas a triple: each row's start value is its colour.
     const std::vector<yuv> triples = {{0, 128, 128},  {255, 128, 128}, {128, 0, 0},   {128, 255, 255}, {16, 240, 16},
                                       {235, 16, 240}, {76, 85, 255},   {149, 43, 21}, {29, 255, 107},  {200, 0, 255}};
@@ -310,7 +272,7 @@ std::vector<cdi_case> dyuv_cases() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(dyuv, cdi_table, testing::ValuesIn(dyuv_cases()), name_of);
+INSTANTIATE_TEST_SUITE_P(dyuv, cdi_table, testing::ValuesIn(dyuv_cases()), unit::name_of);
 
 // --- the header ---
 

@@ -13,6 +13,7 @@
 #include "convert/prepare_picture.hpp"
 #include "kinds/picture_kinds.hpp"
 #include "support/kinds_builder.hpp"
+#include "support/kind_cases.hpp"
 #include "support/unit_support.hpp"
 
 namespace {
@@ -70,52 +71,13 @@ bytes direct_pixels(const std::vector<std::uint32_t>& values) {
     return out;
 }
 
-struct kind_case {
-    std::string name;
-    bytes file;
-    std::uint32_t width;
-    std::uint32_t height;
-    bytes pixels;                       // empty with `pieces` ending in an error: the file fails
-    std::vector<console_piece> pieces;  // every message, in order
-};
+class kind_table : public testing::TestWithParam<unit::kind_case> {};
 
-void PrintTo(const kind_case& c, std::ostream* os) { *os << c.name; }
-
-testing::AssertionResult converts_as(const kind_case& c) {
-    note_list notes;
-    const std::optional<rgb_image> picture = unit::decode_file(c.file, notes);
-    const testing::AssertionResult messages = unit::pieces_are(notes, c.pieces);
-    if (!messages) {
-        return messages;
-    }
-    if (c.pixels.empty()) {
-        return picture ? testing::AssertionFailure() << "converted, but should fail" : testing::AssertionSuccess();
-    }
-    if (!picture) {
-        return testing::AssertionFailure() << "failed";
-    }
-    if (picture->width != c.width || picture->height != c.height) {
-        return testing::AssertionFailure() << picture->width << " x " << picture->height;
-    }
-    const bytes pixels = unit::as_bytes(picture->pixels);
-    for (std::size_t i = 0; i < std::max(pixels.size(), c.pixels.size()); ++i) {
-        if (i >= pixels.size() || i >= c.pixels.size() || pixels[i] != c.pixels[i]) {
-            return testing::AssertionFailure() << "first difference at pixel " << i / 3 << " (x " << i / 3 % c.width
-                                               << ", y " << i / 3 / c.width << ")";
-        }
-    }
-    return testing::AssertionSuccess();
-}
-
-class kind_table : public testing::TestWithParam<kind_case> {};
-
-TEST_P(kind_table, ConvertsToItsPixels) { EXPECT_TRUE(converts_as(GetParam())); }
-
-std::string name_of(const testing::TestParamInfo<kind_case>& info) { return info.param.name; }
+TEST_P(kind_table, ConvertsToItsPixels) { EXPECT_TRUE(unit::converts_as(GetParam())); }
 
 // --- PBM ---
 
-std::vector<kind_case> pbm_cases() {
+std::vector<unit::kind_case> pbm_cases() {
     const auto gradient = [](std::uint32_t x, std::uint32_t y) { return (x * 7 + y * 3) % 256; };
     fixture::picture odd = indexed(13, 5, 8, 256, gradient);
     fixture::picture raw = odd;
@@ -181,11 +143,11 @@ std::vector<kind_case> pbm_cases() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(pbm, kind_table, testing::ValuesIn(pbm_cases()), name_of);
+INSTANTIATE_TEST_SUITE_P(pbm, kind_table, testing::ValuesIn(pbm_cases()), unit::name_of);
 
 // --- ACBM ---
 
-std::vector<kind_case> acbm_cases() {
+std::vector<unit::kind_case> acbm_cases() {
     fixture::picture p = indexed(21, 4, 5, 32, [](std::uint32_t x, std::uint32_t y) { return (x + 5 * y) % 32; });
     fixture::picture masked = p;
     masked.with_mask = true;
@@ -227,7 +189,7 @@ std::vector<kind_case> acbm_cases() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(acbm, kind_table, testing::ValuesIn(acbm_cases()), name_of);
+INSTANTIATE_TEST_SUITE_P(acbm, kind_table, testing::ValuesIn(acbm_cases()), unit::name_of);
 
 // --- ILBM compression 2: VDAT columns ---
 
@@ -236,7 +198,7 @@ bytes vdat_ilbm(const fixture::picture& p, const bytes& body) {
                                          chunk("CMAP", fixture::cmap(p.palette)), chunk("BODY", body)}));
 }
 
-std::vector<kind_case> vdat_cases() {
+std::vector<unit::kind_case> vdat_cases() {
     // Tall enough for repeats past 127 words and literals past 128: the counted commands.
     fixture::picture p = indexed(40, 300, 4, 16, [](std::uint32_t x, std::uint32_t y) {
         return y < 150 ? (x / 16) % 16 : (x * 3 + y * 7 + x * y) % 16;
@@ -328,7 +290,7 @@ std::vector<kind_case> vdat_cases() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(vdat, kind_table, testing::ValuesIn(vdat_cases()), name_of);
+INSTANTIATE_TEST_SUITE_P(vdat, kind_table, testing::ValuesIn(vdat_cases()), unit::name_of);
 
 // --- RGBN and RGB8 ---
 
@@ -343,7 +305,7 @@ std::vector<std::uint32_t> run_values(const std::vector<fixture::colour_run>& ru
     return values;
 }
 
-std::vector<kind_case> rgbn_cases() {
+std::vector<unit::kind_case> rgbn_cases() {
     // Runs across row ends, of every count form: the record's own field, a byte, a word.
     const std::vector<fixture::colour_run> runs = {
         {0xF0, 0x10, 0x80, 3}, {0x20, 0xE0, 0x50, 7}, {0x90, 0x90, 0x00, 200}, {0x00, 0x30, 0xF0, 1},
@@ -386,7 +348,7 @@ std::vector<kind_case> rgbn_cases() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(rgbn, kind_table, testing::ValuesIn(rgbn_cases()), name_of);
+INSTANTIATE_TEST_SUITE_P(rgbn, kind_table, testing::ValuesIn(rgbn_cases()), unit::name_of);
 
 // --- DEEP and TVPP ---
 
@@ -424,7 +386,7 @@ bytes deep_pixels(const fixture::deep_picture& p, std::size_t rows = static_cast
     return out;
 }
 
-kind_case deep_case(std::string name, fixture::deep_picture p) {
+unit::kind_case deep_case(std::string name, fixture::deep_picture p) {
     const bytes file = fixture::deep_file(p);  // TVDC may change the samples to those it reaches
     return {std::move(name), file, p.width, p.height, deep_pixels(p), {}};
 }
@@ -452,7 +414,7 @@ bytes dpel(std::initializer_list<std::pair<std::uint16_t, std::uint16_t>> elemen
     return out;
 }
 
-std::vector<kind_case> deep_cases() {
+std::vector<unit::kind_case> deep_cases() {
     using e = fixture::deep_element;
     const std::vector<e> rgb = {{1, 8}, {2, 8}, {3, 8}};
     const std::vector<e> rgba = {{1, 8}, {2, 8}, {3, 8}, {4, 8}};
@@ -559,11 +521,11 @@ std::vector<kind_case> deep_cases() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(deep, kind_table, testing::ValuesIn(deep_cases()), name_of);
+INSTANTIATE_TEST_SUITE_P(deep, kind_table, testing::ValuesIn(deep_cases()), unit::name_of);
 
 // --- ILBM of 32, 48 and 64 planes ---
 
-std::vector<kind_case> deep_ilbm_cases() {
+std::vector<unit::kind_case> deep_ilbm_cases() {
     fixture::picture rgba = indexed(19, 3, 32, 0, [](std::uint32_t x, std::uint32_t y) {
         return (0x5A + x) << 24 | (y * 80) << 16 | (x * 13) << 8 | (200 - x);
     });
@@ -603,11 +565,11 @@ std::vector<kind_case> deep_ilbm_cases() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(deep_ilbm, kind_table, testing::ValuesIn(deep_ilbm_cases()), name_of);
+INSTANTIATE_TEST_SUITE_P(deep_ilbm, kind_table, testing::ValuesIn(deep_ilbm_cases()), unit::name_of);
 
 // --- the groups a picture is found in, through the whole conversion ---
 
-std::vector<kind_case> group_cases() {
+std::vector<unit::kind_case> group_cases() {
     fixture::picture p = indexed(9, 2, 3, 8, [](std::uint32_t x, std::uint32_t y) { return (x + y) % 8; });
     fixture::picture bare = p;
     bare.palette.clear();
@@ -622,7 +584,7 @@ std::vector<kind_case> group_cases() {
     };
 }
 
-INSTANTIATE_TEST_SUITE_P(groups, kind_table, testing::ValuesIn(group_cases()), name_of);
+INSTANTIATE_TEST_SUITE_P(groups, kind_table, testing::ValuesIn(group_cases()), unit::name_of);
 
 // Every kind's header is checked against the encoder's limit before any buffer exists.
 TEST(picture_kinds, HugeHeadersFailAtOnce) {
