@@ -5,17 +5,11 @@
 # Usage: eog_shows_picture.sh MAKE_VIEWER_PICTURE LOADER_CACHE
 set -euo pipefail
 make_picture=$1 cache=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
+source "$(dirname "$0")/viewer_session.sh"
 "$make_picture" "$work/quadrants.iff"
-mkdir -p "$work/home" "$work/runtime"
-chmod 700 "$work/runtime"
-export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
-export GDK_PIXBUF_MODULE_FILE=$cache
 
 check=$(dirname "$0")/shows_quadrants.py
-export work check
+export check
 
 xvfb-run -a -s "-screen 0 800x600x24" dbus-run-session -- bash -c '
   eog "$work/quadrants.iff" >"$work/eog.log" 2>&1 &

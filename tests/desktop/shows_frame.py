@@ -6,25 +6,7 @@ away from colour edges (a viewer that zooms may blend those), or exits 1 and
 prints nothing when it shows none of them."""
 import sys
 
-
-def read_ppm(path):
-    data = open(path, 'rb').read()
-    fields, at = [], 0
-    while len(fields) < 4:
-        while data[at:at + 1].isspace():
-            at += 1
-        end = at
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[at:end])
-        at = end
-    at += 1
-    width, height = int(fields[1]), int(fields[2])
-    pixels = data[at:]
-    if int(fields[3]) > 255:
-        pixels = pixels[0::2]  # xwdtopnm writes 16-bit samples: their high bytes
-    return width, height, pixels
-
+from ppm import read_ppm
 
 shot_width, shot_height, shot = read_ppm(sys.argv[1])
 frames = [read_ppm(path) for path in sys.argv[2:]]

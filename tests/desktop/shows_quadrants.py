@@ -3,21 +3,10 @@
 exact colour over most of its 160 x 128 pixels, red left of green and above
 blue, yellow at the bottom right. Exits 1 and prints nothing when it does not."""
 import sys
-data = open(sys.argv[1], 'rb').read()
-fields, at = [], 0
-while len(fields) < 4:
-    while data[at:at + 1].isspace():
-        at += 1
-    end = at
-    while not data[end:end + 1].isspace():
-        end += 1
-    fields.append(data[at:end])
-    at = end
-at += 1
-width, height = int(fields[1]), int(fields[2])
-pixels = data[at:]
-if int(fields[3]) > 255:
-    pixels = pixels[0::2]  # xwdtopnm writes 16-bit samples: their high bytes
+
+from ppm import read_ppm
+
+width, height, pixels = read_ppm(sys.argv[1])
 colours = {'red': b'\xff\x00\x00', 'green': b'\x00\xff\x00', 'blue': b'\x00\x00\xff', 'yellow': b'\xff\xff\x00'}
 found = {}
 for name, rgb in colours.items():
