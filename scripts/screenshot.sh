@@ -8,13 +8,10 @@ root=$PWD
 bash scripts/setup.sh --desktop
 cmake --preset tests >/dev/null
 cmake --build --preset tests -j "$(nproc)" --target pixbufloader-iff vexlora_loader_cache >/dev/null
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home" "$work/runtime" docs
-chmod 700 "$work/runtime"
-export HOME=$work/home XDG_RUNTIME_DIR=$work/runtime GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
-export GDK_PIXBUF_MODULE_FILE=$root/build/pixbuf_loaders.cache
-export work root
+mkdir -p docs
+cache=$root/build/pixbuf_loaders.cache
+source tests/desktop/viewer_session.sh
+export root
 xvfb-run -a -s "-screen 0 800x600x24" dbus-run-session -- bash -c '
   eog "$root/examples/sunset.iff" >"$work/eog.log" 2>&1 &
   viewer=$!
