@@ -71,11 +71,7 @@ void print_summary(const run_counts& counts, console_log& log) {
                     colors::bright_green);
         }
     } else {
-        say_out(log, "Processed " + std::to_string(counts.converted + counts.failed) + " file(s).\n");
-        say_out(log, "[OK] ", colors::bright_green);
-        say_out(log, std::to_string(counts.converted) + " | ");
-        say_out(log, "[ERROR] ", colors::bright_red);
-        say_out(log, std::to_string(counts.failed) + "\n");
+        print_failed_counts(counts, log);
     }
     say_out(log, "\nAll images saved to [decode_png] folder.\n");
     say_out(log, separator_line);

@@ -40,12 +40,20 @@ bool convert_job(const batch_job& job, int scale, const fs::path& output_dir, me
     return true;
 }
 
+}  // namespace
+
 void count_result(bool converted, run_counts& counts) {
     counts.attempted = true;
     ++(converted ? counts.converted : counts.failed);
 }
 
-}  // namespace
+void print_failed_counts(const run_counts& counts, console_log& log) {
+    say_out(log, "Processed " + std::to_string(counts.converted + counts.failed) + " file(s).\n");
+    say_out(log, "[OK] ", colors::bright_green);
+    say_out(log, std::to_string(counts.converted) + " | ");
+    say_out(log, "[ERROR] ", colors::bright_red);
+    say_out(log, std::to_string(counts.failed) + "\n");
+}
 
 std::size_t usable_cpus() {
 #if defined(__linux__)

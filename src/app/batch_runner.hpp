@@ -16,6 +16,12 @@ struct run_counts {
     bool attempted = false;
 };
 
+// A file converted or failed.
+void count_result(bool converted, run_counts& counts);
+
+// The summary's lines for a run in which a file failed: how many were processed, converted and failed.
+void print_failed_counts(const run_counts& counts, console_log& log);
+
 // CPUs this process may run on (its affinity mask), so taskset and container limits hold.
 std::size_t usable_cpus();
 

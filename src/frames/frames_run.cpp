@@ -219,8 +219,7 @@ void show_result(file_result& result, run_counts& counts) {
         say_out(result.log, std::to_string(result.frames) + (result.frames == 1 ? " frame\n" : " frames\n"));
     }
     write_pieces(result.log.pieces);
-    counts.attempted = true;
-    ++(result.converted ? counts.converted : counts.failed);
+    count_result(result.converted, counts);
 }
 
 void print_summary(const run_counts& counts, console_log& log) {
@@ -228,11 +227,7 @@ void print_summary(const run_counts& counts, console_log& log) {
     if (counts.failed == 0) {
         say_out(log, "SUCCESS! " + std::to_string(counts.converted) + " file(s) processed.\n", colors::bright_green);
     } else {
-        say_out(log, "Processed " + std::to_string(counts.converted + counts.failed) + " file(s).\n");
-        say_out(log, "[OK] ", colors::bright_green);
-        say_out(log, std::to_string(counts.converted) + " | ");
-        say_out(log, "[ERROR] ", colors::bright_red);
-        say_out(log, std::to_string(counts.failed) + "\n");
+        print_failed_counts(counts, log);
     }
     say_out(log, "\nFrames saved to [decode_png/<name>] folders.\n");
     say_out(log, separator_line);
