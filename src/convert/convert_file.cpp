@@ -15,17 +15,21 @@ bool write_output(const std::filesystem::path& stem, const std::filesystem::path
     const std::filesystem::path path = output_path_for(stem, output_dir);
     switch (write_png_file(path, picture)) {
         case png_write_result::written: return true;
-        case png_write_result::no_pixels:
-            say_err(log, "[ER] Image has no pixels (width or height is 0).\n", colors::bright_red);
-            return false;
-        case png_write_result::failed:
-            say_err(log, "[ER] Failed to write PNG: " + quoted_path(path) + "\n", colors::bright_red);
-            return false;
+        case png_write_result::no_pixels: say_no_pixels(log); return false;
+        case png_write_result::failed: say_write_failed(path, log); return false;
     }
     return false;
 }
 
 }  // namespace
+
+void say_no_pixels(console_log& log) {
+    say_err(log, "[ER] Image has no pixels (width or height is 0).\n", colors::bright_red);
+}
+
+void say_write_failed(const std::filesystem::path& path, console_log& log) {
+    say_err(log, "[ER] Failed to write PNG: " + quoted_path(path) + "\n", colors::bright_red);
+}
 
 bool convert_file(const std::filesystem::path& input, int scale, const std::filesystem::path& output_dir,
                   memory_budget& budget, console_log& log) {

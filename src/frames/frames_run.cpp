@@ -16,6 +16,7 @@
 #include "app/jobs.hpp"
 #include "console/console.hpp"
 #include "console/text.hpp"
+#include "convert/convert_file.hpp"
 #include "convert/double_rows.hpp"
 #include "convert/file_bytes.hpp"
 #include "convert/memory_budget.hpp"
@@ -37,7 +38,7 @@ struct file_result {
     console_log log;
     std::mutex mutex;
     std::size_t pending = 0;
-    std::string write_failure;  // the first PNG that could not be written
+    fs::path write_failure;  // the first PNG that could not be written
     std::size_t frames = 0;
     bool converted = false;
 };
@@ -66,7 +67,7 @@ void write_frame(const fs::path& path, rgb_image image, int scale, file_result& 
     if (write_png_file(path, image) != png_write_result::written) {
         const std::lock_guard lock(result.mutex);
         if (result.write_failure.empty()) {
-            result.write_failure = quoted_path(path);
+            result.write_failure = path;
         }
     }
 }
@@ -152,15 +153,14 @@ bool submit_frames(const batch_job& job, run_state& run, file_result& result) {
         if (given == 0) {
             // The folder is made only for a picture that decodes and has pixels to write.
             if (frame->image.width == 0 || frame->image.height == 0) {
-                say_err(log, "[ER] Image has no pixels (width or height is 0).\n", colors::bright_red);
+                say_no_pixels(log);
                 return false;
             }
             std::error_code error;
             fs::create_directories(folder, error);
             script = error ? std::nullopt : open_script(folder, stem);
             if (!script) {
-                say_err(log, "[ER] Failed to write PNG: " + quoted_path(folder / (stem + ".ffconcat")) + "\n",
-                        colors::bright_red);
+                say_write_failed(folder / (stem + ".ffconcat"), log);
                 return false;
             }
         }
@@ -186,7 +186,7 @@ bool submit_frames(const batch_job& job, run_state& run, file_result& result) {
     }
     script->out << ffconcat_ending(stem, given, most);
     if (!close_script(*script)) {
-        say_err(log, "[ER] Failed to write PNG: " + quoted_path(script->path) + "\n", colors::bright_red);
+        say_write_failed(script->path, log);
         return false;
     }
     result.frames = given;
@@ -211,7 +211,7 @@ bool finished(file_result& result) {
 // Once its frames are written: the result line, and the file's output in input order.
 void show_result(file_result& result, run_counts& counts) {
     if (result.converted && !result.write_failure.empty()) {
-        say_err(result.log, "[ER] Failed to write PNG: " + result.write_failure + "\n", colors::bright_red);
+        say_write_failed(result.write_failure, result.log);
         result.converted = false;
     }
     if (result.converted) {
