@@ -30,9 +30,10 @@ std::optional<line_palettes> picture_line_palettes(const picture_form& form, con
     return read_line_palettes(form.chunks, bitmap.height, registers, lace, after_odd_body(form));
 }
 
-std::optional<rgb_image> bitplane_picture(const picture_form& form, const bitmap_header& bitmap, plane_filler fill,
-                                          bool with_alpha, note_list& notes) {
+bool bitplane_picture(const picture_form& form, const bitmap_header& bitmap, plane_filler fill,
+                      const pixel_target& out, note_list& notes) {
     const chunk_index& index = form.chunks;
+    const bool with_alpha = !out.alpha.empty();
     plane_buffers planes = create_plane_buffers(bitmap, with_alpha);
     const display_mode mode = read_display_mode(index, bitmap);
 
@@ -40,7 +41,7 @@ std::optional<rgb_image> bitplane_picture(const picture_form& form, const bitmap
     if (!is_true_colour(bitmap)) {
         std::optional<palette> built = build_palette(index, bitmap, notes);
         if (!built) {
-            return std::nullopt;
+            return false;
         }
         colours = std::move(*built);
         if (mode == display_mode::half_bright) {
@@ -49,19 +50,18 @@ std::optional<rgb_image> bitplane_picture(const picture_form& form, const bitmap
     }
 
     if (!fill(index, bitmap, planes, notes)) {
-        return std::nullopt;
+        return false;
     }
     std::optional<line_palettes> lines;
     if (!is_true_colour(bitmap)) {
         lines = picture_line_palettes(form, bitmap, colours.size());
     }
-    rgb_image picture{bitmap.width, bitmap.height,
-                      planes_to_rgb(planes, bitmap, colours, mode, lines ? &*lines : nullptr)};
+    planes_to_rgb(planes, bitmap, colours, mode, lines ? &*lines : nullptr, out.rgb);
     if (lines) {
         note_line_palette_damage(*lines, notes);
     }
     if (with_alpha) {
-        picture.alpha = planes_to_alpha(planes, bitmap);
+        planes_to_alpha(planes, bitmap, out.alpha);
     }
-    return picture;
+    return true;
 }

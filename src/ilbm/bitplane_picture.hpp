@@ -22,6 +22,6 @@ std::uint64_t bitplane_working_bytes(const chunk_index& index, const bitmap_head
 std::optional<line_palettes> picture_line_palettes(const picture_form& form, const bitmap_header& bitmap,
                                                    std::size_t registers);
 
-// With `with_alpha`, the alpha planes are kept and the picture gets its alpha bytes.
-std::optional<rgb_image> bitplane_picture(const picture_form& form, const bitmap_header& bitmap, plane_filler fill,
-                                          bool with_alpha, note_list& notes);
+// With alpha bytes to fill, the alpha planes are kept too.
+bool bitplane_picture(const picture_form& form, const bitmap_header& bitmap, plane_filler fill,
+                      const pixel_target& out, note_list& notes);

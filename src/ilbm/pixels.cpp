@@ -250,8 +250,14 @@ void values_to_rgb(std::span<const std::uint8_t> values, const value_colours& co
 
 rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& header, const palette& colours,
                          display_mode mode, line_palettes* lines) {
+    rgb_pixels pixels(std::size_t{header.width} * header.height * 3);
+    planes_to_rgb(planes, header, colours, mode, lines, pixels);
+    return pixels;
+}
+
+void planes_to_rgb(const plane_buffers& planes, const bitmap_header& header, const palette& colours,
+                   display_mode mode, line_palettes* lines, std::span<std::uint8_t> pixels) {
     const std::size_t width = header.width;
-    rgb_pixels pixels(width * header.height * 3);
 
     std::array<const std::uint8_t*, 24> rows{};
     // Alpha planes kept after the colour planes are no colour.
@@ -312,5 +318,4 @@ rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& heade
             }
         }
     }
-    return pixels;
 }

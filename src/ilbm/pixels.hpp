@@ -62,3 +62,6 @@ void values_to_rgb(std::span<const std::uint8_t> values, const value_colours& co
 // by its own palette, the half-bright entries following the row's first 32.
 rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& header, const palette& colours,
                          display_mode mode = display_mode::indexed, line_palettes* lines = nullptr);
+// The same into width x height x 3 bytes given.
+void planes_to_rgb(const plane_buffers& planes, const bitmap_header& header, const palette& colours,
+                   display_mode mode, line_palettes* lines, std::span<std::uint8_t> pixels);

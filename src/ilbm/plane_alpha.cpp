@@ -11,7 +11,7 @@ unsigned plane_bit(const std::uint8_t* row, std::size_t x) {
 // Planes from `first` on, least significant first, form one byte a pixel: the
 // alpha channel's high byte, or a palette index.
 void planes_to_bytes(const plane_buffers& planes, std::size_t first, std::size_t count, const bitmap_header& header,
-                     byte_buffer& out) {
+                     std::span<std::uint8_t> out) {
     const std::size_t width = header.width;
     for (std::size_t y = 0; y < header.height; ++y) {
         std::uint8_t* row_out = out.data() + y * width;
@@ -33,11 +33,10 @@ bool bitmap_has_alpha(const bitmap_header& header) {
     return header.masking == transparent_colour_mask && !is_true_colour(header);
 }
 
-byte_buffer planes_to_alpha(const plane_buffers& planes, const bitmap_header& header) {
-    const std::size_t pixels = std::size_t{header.width} * header.height;
+void planes_to_alpha(const plane_buffers& planes, const bitmap_header& header, std::span<std::uint8_t> alpha) {
     const std::size_t stored = stored_plane_count(header);
     const std::size_t alpha_planes = alpha_plane_count(header);
-    byte_buffer alpha(pixels);
+    std::fill(alpha.begin(), alpha.end(), 0);
     if (alpha_planes == 8 && planes.size() >= stored + 8) {
         planes_to_bytes(planes, stored, 8, header, alpha);
     } else if (alpha_planes == 1 && planes.size() > stored) {
@@ -50,7 +49,6 @@ byte_buffer planes_to_alpha(const plane_buffers& planes, const bitmap_header& he
         std::transform(alpha.begin(), alpha.end(), alpha.begin(),
                        [transparent](std::uint8_t index) { return index == transparent ? 0 : 255; });
     }
-    return alpha;
 }
 
 void transparent_colour_alpha(std::span<const std::uint8_t> values, std::uint16_t transparent,

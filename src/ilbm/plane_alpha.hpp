@@ -13,7 +13,7 @@ bool bitmap_has_alpha(const bitmap_header& header);
 
 // Width x height alpha bytes from planes made with their alpha planes
 // (create_plane_buffers with alpha), or from the index the first 8 planes form.
-byte_buffer planes_to_alpha(const plane_buffers& planes, const bitmap_header& header);
+void planes_to_alpha(const plane_buffers& planes, const bitmap_header& header, std::span<std::uint8_t> alpha);
 
 // One row of chunky pixel values: 0 where the value is the transparent colour, 255 elsewhere.
 void transparent_colour_alpha(std::span<const std::uint8_t> values, std::uint16_t transparent,

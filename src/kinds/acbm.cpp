@@ -39,7 +39,7 @@ std::optional<picture_header> read_acbm_header(const picture_form& form, note_li
     return bitplane_header(form.chunks, *bitmap);
 }
 
-std::optional<rgb_image> decode_acbm(const picture_form& form, const picture_header& header,
-                                     const decode_options& options, note_list& notes) {
-    return bitplane_picture(form, header.bitmap, read_abit_planes, options.alpha && header.has_alpha, notes);
+bool decode_acbm(const picture_form& form, const picture_header& header, const pixel_target& out,
+             note_list& notes) {
+    return bitplane_picture(form, header.bitmap, read_abit_planes, out, notes);
 }

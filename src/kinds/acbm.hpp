@@ -11,5 +11,5 @@
 bool read_abit_planes(const chunk_index& index, const bitmap_header& header, plane_buffers& planes, note_list& notes);
 
 std::optional<picture_header> read_acbm_header(const picture_form& form, note_list& notes);
-std::optional<rgb_image> decode_acbm(const picture_form& form, const picture_header& header,
-                                     const decode_options& options, note_list& notes);
+bool decode_acbm(const picture_form& form, const picture_header& header, const pixel_target& out,
+             note_list& notes);

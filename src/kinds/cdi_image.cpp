@@ -308,12 +308,12 @@ std::optional<picture_header> read_cdi_image_header(const picture_form& form, no
     return header;
 }
 
-std::optional<rgb_image> decode_cdi_image(const picture_form& form, const picture_header& header,
-                                          const decode_options& /*options*/, note_list& notes) {
+bool decode_cdi_image(const picture_form& form, const picture_header& header, const pixel_target& out,
+             note_list& notes) {
     const cdi_layout& layout = header.cdi;
     const chunk_ref idat = find_image_chunk(form.chunks, ids::idat, notes);
     if (idat.size == 0) {
-        return std::nullopt;
+        return false;
     }
     std::optional<colour_registers> registers;
     chunk_ref yuvs;
@@ -330,18 +330,17 @@ std::optional<rgb_image> decode_cdi_image(const picture_form& form, const pictur
     } else {
         registers = read_registers(form.chunks, notes);
         if (!registers) {
-            return std::nullopt;
+            return false;
         }
     }
     const std::size_t width = header.width;
     const std::size_t height = header.height;
-    rgb_image picture{header.width, header.height, rgb_pixels(width * height * 3)};
-    const row_sink out{picture.pixels.data(), width};
-    const std::size_t rows = layout.model == dyuv  ? decode_dyuv(idat, layout, yuvs, out, height)
-                             : layout.model == rl7 ? decode_rl7(idat, *registers, out, height)
-                                                   : decode_clut(idat, layout, *registers, out, height);
+    const row_sink rows_out{out.rgb.data(), width};
+    const std::size_t rows = layout.model == dyuv  ? decode_dyuv(idat, layout, yuvs, rows_out, height)
+                             : layout.model == rl7 ? decode_rl7(idat, *registers, rows_out, height)
+                                                   : decode_clut(idat, layout, *registers, rows_out, height);
     if (rows < height) {
         note_ends_early(ids::idat, rows, height, "rows", notes);
     }
-    return picture;
+    return true;
 }

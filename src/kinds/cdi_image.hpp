@@ -10,5 +10,5 @@
 #include "notes/notes.hpp"
 
 std::optional<picture_header> read_cdi_image_header(const picture_form& form, note_list& notes);
-std::optional<rgb_image> decode_cdi_image(const picture_form& form, const picture_header& header,
-                                          const decode_options& options, note_list& notes);
+bool decode_cdi_image(const picture_form& form, const picture_header& header, const pixel_target& out,
+             note_list& notes);

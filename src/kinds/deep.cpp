@@ -440,12 +440,12 @@ bool read_delta_table(const chunk_index& index, row_source& source, note_list& n
 }
 
 // The body read again with the alpha element in red's place; rows the body does not reach stay opaque.
-byte_buffer deep_alpha(const row_source& colours, std::size_t height) {
+void deep_alpha(const row_source& colours, std::size_t height, std::span<std::uint8_t> alpha) {
     deep_layout alpha_layout = colours.layout;
     alpha_layout.red_at = alpha_layout.green_at = alpha_layout.blue_at = alpha_layout.alpha_at;
     row_source source{colours.body, alpha_layout, colours.width, colours.deltas};
     const std::size_t width = colours.width;
-    byte_buffer alpha(width * height, 255);
+    std::fill(alpha.begin(), alpha.end(), 255);
     std::vector<std::uint8_t> row(3 * width);
     for (std::size_t y = 0; y < height; ++y) {
         std::fill(row.begin(), row.end(), 255);
@@ -457,34 +457,32 @@ byte_buffer deep_alpha(const row_source& colours, std::size_t height) {
             break;
         }
     }
-    return alpha;
 }
 
 }  // namespace
 
-std::optional<rgb_image> decode_deep(const picture_form& form, const picture_header& header,
-                                     const decode_options& options, note_list& notes) {
+bool decode_deep(const picture_form& form, const picture_header& header, const pixel_target& out,
+             note_list& notes) {
     const deep_layout& layout = header.deep;
     row_source source{{}, layout, header.width};
     if (layout.compression == tvdc_deltas && !read_delta_table(form.chunks, source, notes)) {
-        return std::nullopt;
+        return false;
     }
     const chunk_ref body = find_image_chunk(form.chunks, ids::dbod, notes);
     if (body.size == 0) {
-        return std::nullopt;
+        return false;
     }
     source.body = {body.data, body.size};
 
     const std::size_t width = header.width;
-    rgb_image picture{header.width, header.height, rgb_pixels(width * header.height * 3)};
     for (std::size_t y = 0; y < header.height; ++y) {
-        if (!source.fill(picture.pixels.data() + y * width * 3)) {
+        if (!source.fill(out.rgb.data() + y * width * 3)) {
             note_ends_early(ids::dbod, y, header.height, "rows", notes);
             break;
         }
     }
-    if (options.alpha && header.has_alpha) {
-        picture.alpha = deep_alpha(source, header.height);
+    if (!out.alpha.empty()) {
+        deep_alpha(source, header.height, out.alpha);
     }
-    return picture;
+    return true;
 }

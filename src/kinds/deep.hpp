@@ -15,5 +15,5 @@ void interleave_row(const std::uint8_t* red, const std::uint8_t* green, const st
                     std::uint8_t* out);
 
 std::optional<picture_header> read_deep_header(const picture_form& form, note_list& notes);
-std::optional<rgb_image> decode_deep(const picture_form& form, const picture_header& header,
-                                     const decode_options& options, note_list& notes);
+bool decode_deep(const picture_form& form, const picture_header& header, const pixel_target& out,
+             note_list& notes);

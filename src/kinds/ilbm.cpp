@@ -26,8 +26,8 @@ std::optional<picture_header> read_ilbm_header(const picture_form& form, note_li
     return bitplane_header(form.chunks, *bitmap);
 }
 
-std::optional<rgb_image> decode_ilbm(const picture_form& form, const picture_header& header,
-                                     const decode_options& options, note_list& notes) {
+bool decode_ilbm(const picture_form& form, const picture_header& header, const pixel_target& out,
+             note_list& notes) {
     const plane_filler fill = header.bitmap.compression == vdat_compression ? decode_vdat_body : decode_body;
-    return bitplane_picture(form, header.bitmap, fill, options.alpha && header.has_alpha, notes);
+    return bitplane_picture(form, header.bitmap, fill, out, notes);
 }

@@ -11,5 +11,5 @@
 picture_header bitplane_header(const chunk_index& index, const bitmap_header& bitmap);
 
 std::optional<picture_header> read_ilbm_header(const picture_form& form, note_list& notes);
-std::optional<rgb_image> decode_ilbm(const picture_form& form, const picture_header& header,
-                                     const decode_options& options, note_list& notes);
+bool decode_ilbm(const picture_form& form, const picture_header& header, const pixel_target& out,
+             note_list& notes);

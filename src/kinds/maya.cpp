@@ -94,7 +94,7 @@ struct tile_counts {
 
 struct assembly {
     const maya_layout& layout;
-    rgb_image& picture;
+    const pixel_target& picture;
     std::vector<std::uint64_t> covered;  // a bit a pixel, rows from the top
     tile_counts counts;
 
@@ -102,13 +102,13 @@ struct assembly {
     sample_target target_of(std::size_t channel) {
         const std::size_t colour = layout.channels == 4 ? channel : channel + 1;
         // A picture of no pixels has no buffer to point into.
-        if (picture.pixels.empty()) {
+        if (picture.rgb.empty()) {
             return {};
         }
         if (colour == 0) {
             return {picture.alpha.empty() ? nullptr : picture.alpha.data(), 1};
         }
-        return {picture.pixels.data() + (3 - colour), 3};
+        return {picture.rgb.data() + (3 - colour), 3};
     }
 
     // The picture's index of tile pixel (tx, ty): tile rows count from the bottom.
@@ -308,26 +308,23 @@ std::optional<picture_header> read_maya_header(const picture_form& form, note_li
     return header;
 }
 
-std::optional<rgb_image> decode_maya(const picture_form& form, const picture_header& header,
-                                     const decode_options& options, note_list& notes) {
+bool decode_maya(const picture_form& form, const picture_header& header, const pixel_target& out,
+             note_list& notes) {
     note_list again;
     const std::optional<maya_layout> layout = read_layout(form, again);
     if (!layout) {
         notes.insert(notes.end(), again.begin(), again.end());
-        return std::nullopt;
+        return false;
     }
     const std::uint64_t total = std::uint64_t{header.width} * header.height;
     // The library's callers check the memory need first; one that did not must still get no short buffer.
     if (total > std::numeric_limits<std::size_t>::max() / 4) {
         note_error(notes,
                    "Image too large: " + std::to_string(header.width) + " x " + std::to_string(header.height) + ".");
-        return std::nullopt;
+        return false;
     }
-    rgb_image picture{header.width, header.height, rgb_pixels(total * 3)};
-    if (options.alpha && header.has_alpha) {
-        picture.alpha.assign(total, 0);
-    }
-    assembly tiles{*layout, picture,
+    std::fill(out.alpha.begin(), out.alpha.end(), 0);
+    assembly tiles{*layout, out,
                    std::vector<std::uint64_t>(static_cast<std::size_t>(coverage_words(header.width, header.height))),
                    {}};
     for_each_maya_leaf(form.file, form.chunks_start, form.file.size(),
@@ -340,8 +337,8 @@ std::optional<rgb_image> decode_maya(const picture_form& form, const picture_hea
     if (tiles.counts.seen == 0) {
         note_warning(notes, "Chunk not found: RGBA", note_code::missing_chunk);
         note_error(notes, "RGBA chunk missing! Cannot decode image.");
-        return std::nullopt;
+        return false;
     }
     tiles.note_counts(notes);
-    return picture;
+    return true;
 }

@@ -37,30 +37,27 @@ std::optional<picture_header> read_pbm_header(const picture_form& form, note_lis
     return header;
 }
 
-std::optional<rgb_image> decode_pbm(const picture_form& form, const picture_header& header,
-                                    const decode_options& options, note_list& notes) {
+bool decode_pbm(const picture_form& form, const picture_header& header, const pixel_target& out,
+             note_list& notes) {
     const chunk_index& index = form.chunks;
     const bitmap_header& bitmap = header.bitmap;
     const display_mode mode = read_display_mode(index, bitmap);
     std::optional<palette> colours = build_palette(index, bitmap, notes);
     if (!colours) {
-        return std::nullopt;
+        return false;
     }
     if (mode == display_mode::half_bright) {
         make_half_bright(*colours);
     }
     const chunk_ref body = find_image_chunk(index, ids::body, notes);
     if (body.size == 0) {
-        return std::nullopt;
+        return false;
     }
 
     std::optional<line_palettes> lines = picture_line_palettes(form, bitmap, colours->size());
     row_colours row_colour = make_row_colours(*colours, mode, 256, lines ? &*lines : nullptr);
     const std::size_t width = bitmap.width;
-    rgb_image picture{bitmap.width, bitmap.height, rgb_pixels(width * bitmap.height * 3)};
-    if (options.alpha && header.has_alpha) {
-        picture.alpha = byte_buffer(width * bitmap.height);
-    }
+    std::fill(out.alpha.begin(), out.alpha.end(), 0);
     // Every row is unpacked whole, its pad byte too, so a pad packed as a run of its own stays in its row.
     std::vector<std::uint8_t> row(padded_width(bitmap));
     std::span<const std::uint8_t> rest(body.data, body.size);
@@ -81,14 +78,14 @@ std::optional<rgb_image> decode_pbm(const picture_form& form, const picture_head
             complete = false;
         }
         start_row(row_colour, y);
-        values_to_rgb(std::span(row).first(width), row_colour.values, std::span(picture.pixels).subspan(y * width * 3));
-        if (!picture.alpha.empty()) {
+        values_to_rgb(std::span(row).first(width), row_colour.values, out.rgb.subspan(y * width * 3));
+        if (!out.alpha.empty()) {
             transparent_colour_alpha(std::span(row).first(width), bitmap.transparent_colour,
-                                     std::span(picture.alpha).subspan(y * width, width));
+                                     out.alpha.subspan(y * width, width));
         }
     }
     if (lines) {
         note_line_palette_damage(*lines, notes);
     }
-    return picture;
+    return true;
 }

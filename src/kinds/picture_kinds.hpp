@@ -21,8 +21,8 @@ inline constexpr std::array every_picture_kind = {picture_kind::ilbm, picture_ki
                                            picture_kind::maya};
 
 using header_reader = std::optional<picture_header> (*)(const picture_form&, note_list&);
-using picture_decoder = std::optional<rgb_image> (*)(const picture_form&, const picture_header&, const decode_options&,
-                                                     note_list&);
+// Writes the picture into `out`, or fails with an error note.
+using picture_decoder = bool (*)(const picture_form&, const picture_header&, const pixel_target& out, note_list&);
 
 struct picture_kind_row {
     fourcc form_type = 0;

@@ -70,31 +70,30 @@ std::optional<picture_header> read_rgbn_header(const picture_form& form, note_li
     return header;
 }
 
-std::optional<rgb_image> decode_rgbn(const picture_form& form, const picture_header& header,
-                                     const decode_options& /*options*/, note_list& notes) {
+bool decode_rgbn(const picture_form& form, const picture_header& header, const pixel_target& out,
+             note_list& notes) {
     const chunk_ref body = find_image_chunk(form.chunks, ids::body, notes);
     if (body.size == 0) {
-        return std::nullopt;
+        return false;
     }
     const std::size_t width = header.width;
     const std::size_t total = width * header.height;
-    rgb_image picture{header.width, header.height, rgb_pixels(total * 3)};
     run_reader runs{{body.data, body.size}, form.type == ids::rgb8};
-    std::uint8_t* out = picture.pixels.data();
+    std::uint8_t* pixel = out.rgb.data();
     std::size_t done = 0;
     colour_run run;
     while (done < total && runs.next(run)) {
         // A count of 0 even as a word repeats nothing: the next record follows.
         const std::size_t count = std::min<std::size_t>(run.count, total - done);
         for (std::size_t i = 0; i < count; ++i) {
-            *out++ = run.red;
-            *out++ = run.green;
-            *out++ = run.blue;
+            *pixel++ = run.red;
+            *pixel++ = run.green;
+            *pixel++ = run.blue;
         }
         done += count;
     }
     if (done < total) {
         note_ends_early(ids::body, done / width, header.height, "rows", notes);
     }
-    return picture;
+    return true;
 }

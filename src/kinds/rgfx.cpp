@@ -386,22 +386,19 @@ std::optional<picture_header> read_rgfx_header(const picture_form& form, note_li
     return header;
 }
 
-std::optional<rgb_image> decode_rgfx(const picture_form& form, const picture_header& header,
-                                     const decode_options& options, note_list& notes) {
+bool decode_rgfx(const picture_form& form, const picture_header& header, const pixel_target& out,
+             note_list& notes) {
     const chunk_ref body = find_image_chunk(form.chunks, ids::rbod, notes);
     if (body.size == 0) {
-        return std::nullopt;
+        return false;
     }
     const palette colours = header.rgfx.pixel_type == chunky ? read_palette(form.chunks, notes) : palette{};
     const std::size_t total = std::size_t{header.width} * header.height;
-    rgb_image picture{header.width, header.height, rgb_pixels(total * 3)};
-    if (options.alpha && header.has_alpha) {
-        picture.alpha = byte_buffer(total);
-    }
-    pixel_sink sink{header.rgfx, colours, picture.pixels.data(), picture.alpha.empty() ? nullptr : picture.alpha.data()};
+    std::fill(out.alpha.begin(), out.alpha.end(), 0);
+    pixel_sink sink{header.rgfx, colours, out.rgb.data(), out.alpha.empty() ? nullptr : out.alpha.data()};
     if (header.rgfx.zlib) {
         inflate_body(body, header, sink, notes);
-        return picture;
+        return true;
     }
     // The body is read in place; a short one gives the whole pixels it holds.
     const std::size_t count = std::min<std::size_t>(total, body.size / header.rgfx.pixel_bytes);
@@ -409,5 +406,5 @@ std::optional<rgb_image> decode_rgfx(const picture_form& form, const picture_hea
     if (count < total) {
         note_ends_early(ids::rbod, rows_done(sink, header), header.height, "rows", notes);
     }
-    return picture;
+    return true;
 }

@@ -9,5 +9,5 @@
 #include "notes/notes.hpp"
 
 std::optional<picture_header> read_rgfx_header(const picture_form& form, note_list& notes);
-std::optional<rgb_image> decode_rgfx(const picture_form& form, const picture_header& header,
-                                     const decode_options& options, note_list& notes);
+bool decode_rgfx(const picture_form& form, const picture_header& header, const pixel_target& out,
+             note_list& notes);

@@ -39,9 +39,28 @@ std::uint64_t decode_memory_need(const opened_picture& picture, const decode_opt
     return pixels * 3 + header.working_bytes + (alpha ? pixels + alpha_working : 0);
 }
 
+bool decode_into(const opened_picture& picture, const pixel_target& out, note_list& notes) {
+    return kind_row(picture.kind).decode(picture.form, picture.header, out, notes);
+}
+
 std::optional<rgb_image> decode_picture(const opened_picture& picture, const decode_options& options,
                                         note_list& notes) {
-    return kind_row(picture.kind).decode(picture.form, picture.header, options, notes);
+    const picture_header& header = picture.header;
+    // Callers check the memory need first; one that did not must still get no short buffer.
+    if (std::uint64_t{header.width} * header.height > std::numeric_limits<std::size_t>::max() / 4) {
+        note_error(notes,
+                   "Image too large: " + std::to_string(header.width) + " x " + std::to_string(header.height) + ".");
+        return std::nullopt;
+    }
+    const std::size_t pixels = std::size_t{header.width} * header.height;
+    rgb_image image{header.width, header.height, rgb_pixels(pixels * 3)};
+    if (options.alpha && header.has_alpha) {
+        image.alpha = byte_buffer(pixels);
+    }
+    if (!decode_into(picture, target_of(image), notes)) {
+        return std::nullopt;
+    }
+    return image;
 }
 
 std::optional<rgb_image> decode_picture(const opened_picture& picture, note_list& notes) {

@@ -44,6 +44,8 @@ std::uint64_t decode_memory_need(const opened_picture& picture, const decode_opt
 // library's exceptions (std::bad_alloc): callers that must not throw catch them.
 std::optional<rgb_image> decode_picture(const opened_picture& picture, const decode_options& options,
                                         note_list& notes);
+// The same into the bytes given (zero, with room for the header's size); alpha when `out` has room for it.
+bool decode_into(const opened_picture& picture, const pixel_target& out, note_list& notes);
 std::optional<rgb_image> decode_picture(const opened_picture& picture, note_list& notes);
 
 // Every frame of a picture, one after the other: an ANIM's frames (DPaint's loop
