@@ -68,7 +68,7 @@ std::optional<picture_form> next_frame_form(frame_cursor& cursor) {
         const auto data = static_cast<std::size_t>(chunk->chunk.data - file.data());
         const std::size_t data_end = data + chunk->chunk.size;
         if (type == ids::ilbm) {
-            return picture_form{type, data + 4, build_chunk_index(file.first(data_end), data + 4), file};
+            return picture_form{type, data + 4, build_chunk_index(file.first(data_end), data + 4), file, data_end, {}};
         }
         if (type == ids::anim && cursor.depth < cursor.ends.size()) {
             cursor.resume[cursor.depth] = cursor.position;

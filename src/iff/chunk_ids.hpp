@@ -77,7 +77,23 @@ constexpr fourcc beam = make_fourcc("BEAM");
 constexpr fourcc tbhd = make_fourcc("TBHD");
 constexpr fourcc rgba = make_fourcc("RGBA");
 constexpr fourcc zbuf = make_fourcc("ZBUF");
+// Text.
+constexpr fourcc name = make_fourcc("NAME");
+constexpr fourcc auth = make_fourcc("AUTH");
+constexpr fourcc copyright = make_fourcc("(c) ");
+constexpr fourcc anno = make_fourcc("ANNO");
+constexpr fourcc text = make_fourcc("TEXT");
+constexpr fourcc fver = make_fourcc("FVER");
+constexpr fourcc chrs = make_fourcc("CHRS");
+constexpr fourcc date = make_fourcc("DATE");
 }  // namespace ids
+
+// The chunks of text a picture's FORM (or a PROP, or Maya's CIMG) may hold, any number of each.
+constexpr std::array<fourcc, 8> text_chunk_ids = {ids::name, ids::auth, ids::copyright, ids::anno,
+                                                  ids::text, ids::fver, ids::chrs, ids::date};
+
+// Image chunks a viewer may read cut short by the file's end, when asked to.
+constexpr std::array<fourcc, 3> cuttable_image_ids = {ids::body, ids::abit, ids::dbod};
 
 // The chunks a picture's index keeps: the ones some kind reads. Others are walked
 // over and forgotten, so that no file, however many chunks it holds, makes the

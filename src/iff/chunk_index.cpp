@@ -38,6 +38,10 @@ void chunk_index::take_all(const chunk_index& other) {
             present[slot] = true;
         }
     }
+    if (other.cut_id != 0) {
+        cut_id = other.cut_id;
+        cut_claimed = other.cut_claimed;
+    }
 }
 
 std::uint32_t read_be32(const std::uint8_t* bytes) {
@@ -49,7 +53,16 @@ std::uint16_t read_be16(const std::uint8_t* bytes) {
     return static_cast<std::uint16_t>((bytes[0] << 8) | bytes[1]);
 }
 
-chunk_index build_chunk_index(std::span<const std::uint8_t> file, std::size_t start) {
+namespace {
+
+template <std::size_t size>
+bool is_one_of(const std::array<fourcc, size>& ids, fourcc id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+}  // namespace
+
+chunk_index build_chunk_index(std::span<const std::uint8_t> file, std::size_t start, bool keep_cut_image) {
     chunk_index index;
     const std::size_t size = file.size();
     std::size_t p = start;
@@ -58,8 +71,10 @@ chunk_index build_chunk_index(std::span<const std::uint8_t> file, std::size_t st
         const std::uint32_t length = read_be32(file.data() + p + 4);
         p += 8;
         if (length > size - p) {
-            if (std::find(cut_chunk_ids.begin(), cut_chunk_ids.end(), id) != cut_chunk_ids.end()) {
+            if (is_one_of(cut_chunk_ids, id) || (keep_cut_image && is_one_of(cuttable_image_ids, id))) {
                 index.set(id, chunk_ref{file.data() + p, static_cast<std::uint32_t>(size - p)});
+                index.cut_id = id;
+                index.cut_claimed = length;
             }
             break;
         }

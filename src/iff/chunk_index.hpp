@@ -20,6 +20,9 @@ struct chunk_ref {
 struct chunk_index {
     std::array<chunk_ref, indexed_chunk_ids.size()> chunks{};
     std::array<bool, indexed_chunk_ids.size()> present{};
+    // The chunk the file's end cut and the index kept, and the size it claimed; 0 when none.
+    fourcc cut_id = 0;
+    std::uint32_t cut_claimed = 0;
 
     // The chunk, or nothing when absent or not an indexed identifier.
     const chunk_ref* find(fourcc id) const;
@@ -34,8 +37,8 @@ std::uint16_t read_be16(const std::uint8_t* bytes);
 
 // From `start` to the end of the file, whatever the enclosing group's length says;
 // a chunk that claims more than the file holds ends the walk (one of cut_chunk_ids is
-// kept first, cut at the end).
-chunk_index build_chunk_index(std::span<const std::uint8_t> file, std::size_t start);
+// kept first, cut at the end, and with `keep_cut_image` one of cuttable_image_ids too).
+chunk_index build_chunk_index(std::span<const std::uint8_t> file, std::size_t start, bool keep_cut_image = false);
 
 // Notes a missing chunk (a minor warning) and returns the empty chunk_ref.
 chunk_ref find_chunk(const chunk_index& index, fourcc id, note_list& notes);

@@ -160,7 +160,7 @@ struct indexed_file {
     explicit indexed_file(std::span<const std::uint8_t> chunks)
         : file(fixture::form("ILBM", chunks)), index(build_chunk_index(file, 12)) {}
     // The FORM as the walk finds it, for the decoders that take one.
-    picture_form form() const { return {ids::ilbm, 12, index, file}; }
+    picture_form form() const { return {ids::ilbm, 12, index, file, file.size(), {}}; }
     indexed_file(const indexed_file&) = delete;
     indexed_file& operator=(const indexed_file&) = delete;
 
