@@ -343,28 +343,36 @@ frame_duration duration_of(const anim_reader& anim, const picture_form& form, fr
 }  // namespace
 
 std::optional<rgb_image> next_anim_frame(anim_reader& anim, frame_duration& duration, note_list& notes) {
-    if (!anim.counted && !count_frames(anim, notes)) {
+    rgb_image frame{anim.bitmap.width, anim.bitmap.height,
+                    rgb_pixels(std::size_t{anim.bitmap.width} * anim.bitmap.height * 3)};
+    if (!next_anim_frame(anim, duration, frame.pixels, notes)) {
         return std::nullopt;
+    }
+    return frame;
+}
+
+bool next_anim_frame(anim_reader& anim, frame_duration& duration, std::span<std::uint8_t> rgb, note_list& notes) {
+    if (!anim.counted && !count_frames(anim, notes)) {
+        return false;
     }
     anim_state& state = anim.state;
     if (state.decoded >= anim.frame_count) {
-        return std::nullopt;
+        return false;
     }
     std::optional<picture_form> form = next_frame_form(state.cursor);
     const std::size_t index = state.decoded;
     note_list frame_notes;
     if (!form || !decode_frame(anim, state, *form, index, frame_notes)) {
-        return std::nullopt;
+        return false;
     }
     ++state.decoded;
     const std::size_t slot = index % state.frames.size();
     const palette& colours = state.palettes[slot];
     std::optional<line_palettes> lines = picture_line_palettes(anim.first, anim.bitmap, colours.size());
-    rgb_image frame{anim.bitmap.width, anim.bitmap.height,
-                    planes_to_rgb(state.frames[slot], anim.bitmap, colours, anim.mode, lines ? &*lines : nullptr)};
+    planes_to_rgb(state.frames[slot], anim.bitmap, colours, anim.mode, lines ? &*lines : nullptr, rgb);
     if (index == 0 && lines) {
         note_line_palette_damage(*lines, notes);
     }
     duration = duration_of(anim, *form, state.cursor);
-    return frame;
+    return true;
 }

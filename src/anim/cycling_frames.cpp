@@ -40,14 +40,24 @@ std::optional<palette> next_cycled_palette(cycling_frames& frames, frame_duratio
 }
 
 std::optional<rgb_image> next_cycling_frame(cycling_frames& frames, frame_duration& duration, note_list& notes) {
-    if (frames.done || frames.fill == nullptr) {
+    rgb_image frame{frames.bitmap.width, frames.bitmap.height,
+                    rgb_pixels(std::size_t{frames.bitmap.width} * frames.bitmap.height * 3)};
+    if (!next_cycling_frame(frames, duration, frame.pixels, notes)) {
         return std::nullopt;
+    }
+    return frame;
+}
+
+bool next_cycling_frame(cycling_frames& frames, frame_duration& duration, std::span<std::uint8_t> rgb,
+                        note_list& notes) {
+    if (frames.done || frames.fill == nullptr) {
+        return false;
     }
     if (!frames.planes) {
         plane_buffers planes = create_plane_buffers(frames.bitmap);
         if (!frames.fill(frames.form.chunks, frames.bitmap, planes, notes)) {
             frames.done = true;
-            return std::nullopt;
+            return false;
         }
         frames.planes = std::move(planes);
     }
@@ -58,10 +68,9 @@ std::optional<rgb_image> next_cycling_frame(cycling_frames& frames, frame_durati
     }
     // Line palettes change the turned palette as they change the stored one.
     std::optional<line_palettes> lines = picture_line_palettes(frames.form, frames.bitmap, colours.size());
-    rgb_image frame{frames.bitmap.width, frames.bitmap.height,
-                    planes_to_rgb(*frames.planes, frames.bitmap, colours, frames.mode, lines ? &*lines : nullptr)};
+    planes_to_rgb(*frames.planes, frames.bitmap, colours, frames.mode, lines ? &*lines : nullptr, rgb);
     if (first && lines) {
         note_line_palette_damage(*lines, notes);
     }
-    return frame;
+    return true;
 }

@@ -9,7 +9,12 @@
 #include "kinds/acbm.hpp"
 
 std::optional<opened_picture> open_picture(std::span<const std::uint8_t> file, note_list& notes) {
-    std::optional<picture_form> form = find_picture_form(file, image_chunk_of, notes);
+    return open_picture(file, picture_query{}, notes);
+}
+
+std::optional<opened_picture> open_picture(std::span<const std::uint8_t> file, const picture_query& query,
+                                           note_list& notes) {
+    std::optional<picture_form> form = find_picture_form(file, image_chunk_of, query, notes);
     if (!form) {
         return std::nullopt;
     }
@@ -117,14 +122,18 @@ std::optional<picture_frames> open_frames(std::span<const std::uint8_t> file, no
     if (!picture) {
         return std::nullopt;
     }
-    picture_frames frames{*picture, frames_source::still, std::nullopt, std::nullopt, 0};
+    return frames_of(file, *picture, notes);
+}
+
+picture_frames frames_of(std::span<const std::uint8_t> file, const opened_picture& picture, note_list& notes) {
+    picture_frames frames{picture, frames_source::still, std::nullopt, std::nullopt, 0};
     const std::optional<top_form> top = first_form(file);
-    if (top && top->type == ids::anim && picture->kind == picture_kind::ilbm) {
+    if (top && top->type == ids::anim && picture.kind == picture_kind::ilbm) {
         // An ANIM that cannot be read frame by frame is still shown as its picture.
         note_list anim_notes;
         frames.animation = open_anim(file, top->chunks_start, top->end, anim_notes);
         // Frame 0 is the picture: where damage lets the two walks find different FORMs, the picture holds.
-        if (frames.animation && frames.animation->first.chunks_start != picture->form.chunks_start) {
+        if (frames.animation && frames.animation->first.chunks_start != picture.form.chunks_start) {
             frames.animation.reset();
         }
         if (frames.animation) {
@@ -133,12 +142,12 @@ std::optional<picture_frames> open_frames(std::span<const std::uint8_t> file, no
         }
         return frames;
     }
-    const plane_filler fill = bitplane_filler(*picture);
-    if (fill != nullptr || picture->kind == picture_kind::pbm) {
+    const plane_filler fill = bitplane_filler(picture);
+    if (fill != nullptr || picture.kind == picture_kind::pbm) {
         // The picture FORM's chunks run to the end of the file when it is the file's own FORM.
-        const bool own_form = !top || top->chunks_start == picture->form.chunks_start;
+        const bool own_form = !top || top->chunks_start == picture.form.chunks_start;
         const std::size_t end = own_form ? file.size() : top->end;
-        frames.cycling = open_cycling(picture->form, end, picture->header.bitmap, fill);
+        frames.cycling = open_cycling(picture.form, end, picture.header.bitmap, fill);
         if (frames.cycling) {
             frames.source = frames_source::cycling;
         }
@@ -169,10 +178,10 @@ std::uint64_t frames_memory_need(const picture_frames& frames) {
 namespace {
 
 // A chunky picture decoded again through each frame's palette, given to it as its CMAP.
-std::optional<rgb_image> redecode_cycled(picture_frames& frames, frame_duration& duration, note_list& notes) {
+bool redecode_cycled(picture_frames& frames, frame_duration& duration, const pixel_target& out, note_list& notes) {
     const std::optional<palette> colours = next_cycled_palette(*frames.cycling, duration);
     if (!colours) {
-        return std::nullopt;
+        return false;
     }
     std::vector<std::uint8_t> cmap;
     cmap.reserve(colours->size() * 3);
@@ -183,31 +192,44 @@ std::optional<rgb_image> redecode_cycled(picture_frames& frames, frame_duration&
     turned.form.chunks.set(ids::cmap, chunk_ref{cmap.data(), static_cast<std::uint32_t>(cmap.size())});
     // The picture's own notes come with its first frame only.
     note_list later;
-    return decode_picture(turned, frames.given == 0 ? notes : later);
+    std::fill(out.rgb.begin(), out.rgb.end(), 0);
+    return decode_into(turned, {out.width, out.height, out.rgb, {}}, frames.given == 0 ? notes : later);
 }
 
 }  // namespace
 
-std::optional<picture_frame> next_frame(picture_frames& frames, note_list& notes) {
-    std::optional<picture_frame> frame(std::in_place);
-    std::optional<rgb_image> image;
+bool next_frame_into(picture_frames& frames, frame_duration& duration, const pixel_target& out, note_list& notes) {
+    bool given = false;
     switch (frames.source) {
         case frames_source::still:
             if (frames.given == 0) {
-                image = decode_picture(frames.picture, notes);
-                frame->duration = {0, 1};
+                given = decode_into(frames.picture, out, notes);
+                duration = {0, 1};
             }
             break;
-        case frames_source::animation: image = next_anim_frame(*frames.animation, frame->duration, notes); break;
+        case frames_source::animation: given = next_anim_frame(*frames.animation, duration, out.rgb, notes); break;
         case frames_source::cycling:
-            image = frames.cycling->fill != nullptr ? next_cycling_frame(*frames.cycling, frame->duration, notes)
-                                                    : redecode_cycled(frames, frame->duration, notes);
+            given = frames.cycling->fill != nullptr ? next_cycling_frame(*frames.cycling, duration, out.rgb, notes)
+                                                    : redecode_cycled(frames, duration, out, notes);
             break;
     }
-    if (!image) {
+    if (given) {
+        ++frames.given;
+    }
+    return given;
+}
+
+std::optional<picture_frame> next_frame(picture_frames& frames, note_list& notes) {
+    const picture_header& header = frames.picture.header;
+    // Past the last frame no buffer is made.
+    const bool more = frames.source == frames_source::still ? frames.given == 0 : frames.given < frame_count(frames);
+    if (!more && (frames.source != frames_source::animation || frames.animation->counted)) {
         return std::nullopt;
     }
-    frame->image = std::move(*image);
-    ++frames.given;
+    std::optional<picture_frame> frame(std::in_place);
+    frame->image = {header.width, header.height, rgb_pixels(std::size_t{header.width} * header.height * 3), {}};
+    if (!next_frame_into(frames, frame->duration, target_of(frame->image), notes)) {
+        return std::nullopt;
+    }
     return frame;
 }

@@ -35,6 +35,8 @@ struct opened_picture {
 // Finds the picture in the file and reads its header, without any big buffer.
 // Nothing, with an error note, when the file holds no picture that can be read.
 std::optional<opened_picture> open_picture(std::span<const std::uint8_t> file, note_list& notes);
+std::optional<opened_picture> open_picture(std::span<const std::uint8_t> file, const picture_query& query,
+                                           note_list& notes);
 
 // The most decoding holds at once: the pixels (and alpha when asked) and the decoder's own buffers.
 std::uint64_t decode_memory_need(const opened_picture& picture, const decode_options& options = {});
@@ -73,6 +75,8 @@ struct picture_frame {
 };
 
 std::optional<picture_frames> open_frames(std::span<const std::uint8_t> file, note_list& notes);
+// The frames of a picture opened from `file`: its animation or cycling when it has one.
+picture_frames frames_of(std::span<const std::uint8_t> file, const opened_picture& picture, note_list& notes);
 
 // Before the first frame, the most there can be: an animation's FORMs. Exact
 // once the first frame is given, which counts the animation's frames: DPaint's
@@ -84,3 +88,5 @@ std::uint64_t frames_memory_need(const picture_frames& frames);
 // The next frame, or nothing after the last (or with an error note when even
 // the first cannot be decoded). Passes on std::bad_alloc as decode_picture does.
 std::optional<picture_frame> next_frame(picture_frames& frames, note_list& notes);
+// The same into `out` (zero, the picture's size; alpha only for a still's frame that has room for it).
+bool next_frame_into(picture_frames& frames, frame_duration& duration, const pixel_target& out, note_list& notes);
