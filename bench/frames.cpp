@@ -46,7 +46,7 @@ void frame_png_encode(benchmark::State& state) {
     next_frame(*frames, notes);
     const rgb_image frame = next_frame(*frames, notes)->image;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(encode_png(frame).data());
+        benchmark::DoNotOptimize(encode_png(packed_rgb(frame.pixels.data(), frame.width, frame.height)).data());
     }
 }
 BENCHMARK(frame_png_encode)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -185,8 +185,8 @@ void double_rows_stage(benchmark::State& state, picture_slot* slot) {
     guarded(state, [&] {
         prepared_picture& p = prepared(*slot);
         for (auto _ : state) {
-            rgb_image doubled = double_rows(p.picture);
-            benchmark::DoNotOptimize(doubled.pixels.data());
+            byte_buffer doubled = double_rows(packed_rgb(p.picture.pixels.data(), p.picture.width, p.picture.height));
+            benchmark::DoNotOptimize(doubled.data());
             benchmark::ClobberMemory();
         }
         state.SetItemsProcessed(state.iterations() * p.pixel_count());
@@ -199,7 +199,7 @@ void encoder(benchmark::State& state, picture_slot* slot) {
         prepared_picture& p = prepared(*slot);
         std::size_t png_size = 0;
         for (auto _ : state) {
-            std::vector<std::uint8_t> png = encode_png(p.picture);
+            std::vector<std::uint8_t> png = encode_png(packed_rgb(p.picture.pixels.data(), p.picture.width, p.picture.height));
             png_size = png.size();
             benchmark::DoNotOptimize(png.data());
         }
@@ -235,7 +235,7 @@ void conversion(benchmark::State& state, picture_slot* slot) {
                 memory_reservation reservation;
                 const std::optional<rgb_image> picture = prepare_picture(p.file, 1, budget(), reservation, log);
                 if (!picture) fail(slot->name, "prepare_picture failed");
-                png = encode_png(*picture);
+                png = encode_png(packed_rgb(picture->pixels.data(), picture->width, picture->height));
             }
             benchmark::DoNotOptimize(png.data());
         }

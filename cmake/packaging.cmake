@@ -10,6 +10,14 @@ endif()
 
 include(GNUInstallDirs)
 
+if(VEXLORA_PROGRAM_RPATH AND VEXLORA_SHARED)
+  set_target_properties(vexlora vexlora-frames vexlora-thumbnailer PROPERTIES INSTALL_RPATH "${VEXLORA_PROGRAM_RPATH}")
+  if(TARGET pixbufloader-iff)
+    file(RELATIVE_PATH vexlora_module_to_lib /prefix/${VEXLORA_PIXBUF_MODULE_DIR} /prefix/${CMAKE_INSTALL_LIBDIR})
+    set_target_properties(pixbufloader-iff PROPERTIES INSTALL_RPATH "$ORIGIN/${vexlora_module_to_lib}")
+  endif()
+endif()
+
 install(TARGETS vexlora vexlora-frames RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
 install(FILES ${PROJECT_SOURCE_DIR}/man/vexlora.1 ${PROJECT_SOURCE_DIR}/man/vexlora-frames.1

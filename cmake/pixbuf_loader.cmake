@@ -19,7 +19,7 @@ add_library(vexlora_pixbuf STATIC src/pixbuf_loader/frame_animation.cpp src/pixb
             src/pixbuf_loader/pixbuf_module.cpp)
 target_include_directories(vexlora_pixbuf PUBLIC src)
 target_compile_options(vexlora_pixbuf PRIVATE ${vexlora_warnings})
-target_link_libraries(vexlora_pixbuf PUBLIC vexlora_library PkgConfig::GDK_PIXBUF)
+target_link_libraries(vexlora_pixbuf PUBLIC vexlora_face PkgConfig::GDK_PIXBUF)
 target_compile_definitions(vexlora_pixbuf PUBLIC GDK_PIXBUF_ENABLE_BACKEND)
 set_target_properties(vexlora_pixbuf PROPERTIES POSITION_INDEPENDENT_CODE ON)
 

@@ -97,7 +97,7 @@ void convert_in_memory(std::span<const std::uint8_t> file, int scale, memory_bud
             return;
         }
         check_pixels(*picture);
-        if (!starts_as_png(encode_png(*picture))) {
+        if (!starts_as_png(encode_png(packed_rgb(picture->pixels.data(), picture->width, picture->height)))) {
             std::abort();
         }
     } catch (const std::exception&) {

@@ -99,7 +99,9 @@ VEXLORA_API void vexlora_picture_free(vexlora_picture* picture); /* NULL is allo
  * defaults). Nothing of the picture's size is allocated. The library does not copy the
  * bytes: they must stay valid and unchanged until the handle is freed or opened again.
  * Opening again forgets the previous picture, its notes and its frame readers' source:
- * free those readers first. On failure the notes say why. */
+ * free those readers first. On failure the notes say why. A picture beyond the limits
+ * (VEXLORA_ERROR_TOO_LARGE) keeps what its header says, readable below, and is never
+ * decoded. The notes stay readable after the bytes are gone. */
 VEXLORA_API vexlora_status vexlora_open(vexlora_picture* picture, const uint8_t* bytes, size_t size,
                                         const vexlora_limits* limits, uint32_t index, uint32_t flags);
 
@@ -152,8 +154,10 @@ VEXLORA_API uint64_t vexlora_memory_need(const vexlora_picture* picture, vexlora
 
 /* Decodes into the caller's buffer: rows top to bottom, `stride` bytes apart (at least
  * width times the layout's bytes), `size` bytes in all (at least stride x (height - 1)
- * plus one row). Bytes between rows are left as they are. A picture of 0 pixels is
- * decoded with nothing written. */
+ * plus one row). Bytes past a row's pixels, up to the stride, may be written. Packed
+ * RGB is decoded in place; other strides and RGBA are spread out in place after it,
+ * so no picture is copied through a second buffer. A picture of 0 pixels decodes with
+ * nothing written. */
 VEXLORA_API vexlora_status vexlora_decode(vexlora_picture* picture, vexlora_layout layout, uint8_t* pixels,
                                           size_t stride, size_t size);
 
@@ -182,7 +186,8 @@ typedef struct vexlora_duration {
 } vexlora_duration;
 
 /* A reader of the opened picture's frames (see vexlora_frames_kind), checked against
- * the picture's limits for one frame in RGBA and the reader's own buffers. It reads the
+ * the picture's limits for one frame in RGB and the reader's own buffers (each frame
+ * against those of its layout). It reads the
  * picture's bytes: the picture handle must outlive it, unopened meanwhile. However many
  * frames there are, it holds the same few buffers. */
 VEXLORA_API vexlora_status vexlora_frames_open(vexlora_picture* picture, vexlora_frames** frames);
@@ -223,7 +228,9 @@ typedef enum vexlora_note_code {
     VEXLORA_NOTE_NOT_A_PICTURE = 4,
     VEXLORA_NOTE_UNSUPPORTED = 5,
     VEXLORA_NOTE_TOO_LARGE = 6,
-    VEXLORA_NOTE_CUT_CHUNK = 7 /* an image chunk cut by the end of the bytes, read as far as it goes */
+    VEXLORA_NOTE_CUT_CHUNK = 7,     /* an image chunk cut by the end of the bytes, read as far as it goes */
+    VEXLORA_NOTE_OUT_OF_MEMORY = 8, /* an allocation failed */
+    VEXLORA_NOTE_INTERNAL = 9       /* an unexpected failure inside the library: a fault to report */
 } vexlora_note_code;
 
 VEXLORA_API size_t vexlora_notes_count(const vexlora_notes* notes);

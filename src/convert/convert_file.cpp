@@ -11,7 +11,7 @@
 namespace {
 
 bool write_output(const std::filesystem::path& stem, const std::filesystem::path& output_dir,
-                  const rgb_image& picture, console_log& log) {
+                  const rgb_rows& picture, console_log& log) {
     const std::filesystem::path path = output_path_for(stem, output_dir);
     switch (write_png_file(path, picture)) {
         case png_write_result::written: return true;
@@ -40,11 +40,11 @@ bool convert_file(const std::filesystem::path& input, int scale, const std::file
             return false;
         }
         memory_reservation reservation;
-        const std::optional<rgb_image> picture = prepare_picture(*bytes, scale, budget, reservation, log);
+        const std::optional<prepared_picture> picture = prepare_picture(*bytes, scale, budget, reservation, log);
         if (!picture) {
             return false;
         }
-        return write_output(stem, output_dir, *picture, log);
+        return write_output(stem, output_dir, picture->pixels, log);
     } catch (const std::exception& error) {
         say_err(log, std::string("[EX] Exception: ") + error.what() + "\n", colors::bright_red);
     } catch (...) {

@@ -1,5 +1,6 @@
 #pragma once
-#include "image/rgb_image.hpp"
+#include "memory/picture_allocator.hpp"
+#include "png_output/png_output.hpp"
 
-// Every row repeated once: twice the height, the same width.
-rgb_image double_rows(const rgb_image& picture);
+// Every row repeated once: twice the height, the same width, rows packed.
+byte_buffer double_rows(const rgb_rows& picture);

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "console/console.hpp"
-#include "image/picture_allocator.hpp"
+#include "memory/picture_allocator.hpp"
 
 // Reads the whole file with one read and closes it; all parsing works on the bytes.
 // A file larger than `max_bytes` throws std::bad_alloc before anything is allocated.

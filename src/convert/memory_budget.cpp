@@ -79,15 +79,16 @@ std::uint64_t memory_available_to_process(std::uint64_t reserve) {
 #endif
 }
 
-std::uint64_t conversion_memory_need(std::uint64_t width, std::uint64_t height, std::uint64_t working_bytes, int scale,
+std::uint64_t conversion_memory_need(std::uint64_t width, std::uint64_t height, std::uint64_t decoding, int scale,
                                      std::uint64_t file_size) {
     const std::uint64_t pixels = width * height * 3;
     const std::uint64_t output_height = height * static_cast<std::uint64_t>(scale);
     const std::uint64_t output_pixels = pixels * static_cast<std::uint64_t>(scale);
-    const std::uint64_t decoding = working_bytes + pixels;
     const std::uint64_t doubling = scale == 2 ? pixels + output_pixels : 0;
     const std::uint64_t encoding = output_pixels + png_encoder_peak_bytes(width, output_height);
-    return file_size + std::max({decoding, doubling, encoding});
+    const std::uint64_t most = std::max({decoding, doubling, encoding});
+    // The library says a need no memory holds as the largest number: adding must not wrap it.
+    return most > unlimited - file_size ? unlimited : file_size + most;
 }
 
 bool reserve_memory(memory_budget& budget, std::uint64_t need) {

@@ -16,9 +16,9 @@ struct memory_budget {
 // container's limit), less `reserve` for what the program itself needs.
 std::uint64_t memory_available_to_process(std::uint64_t reserve);
 
-// The most one conversion holds at once: file bytes, the decoder's own buffers
-// (`working_bytes`), pixels, doubled pixels and the encoder's buffers, phase by phase.
-std::uint64_t conversion_memory_need(std::uint64_t width, std::uint64_t height, std::uint64_t working_bytes, int scale,
+// The most one conversion holds at once: file bytes, decoding (`decoding`: the pixels and
+// the library's own buffers), doubled pixels and the encoder's buffers, phase by phase.
+std::uint64_t conversion_memory_need(std::uint64_t width, std::uint64_t height, std::uint64_t decoding, int scale,
                                      std::uint64_t file_size);
 
 // Waits until `need` fits beside the running conversions; false when it never can.

@@ -22,7 +22,7 @@ std::string frame_file_name(const std::string& stem, std::size_t index, std::siz
     return stem + "_" + number + ".png";
 }
 
-std::string duration_text(frame_duration duration) {
+std::string duration_text(vexlora_duration duration) {
     const std::uint64_t per_second = std::max<std::uint32_t>(duration.per_second, 1);
     const std::uint64_t micros = (std::uint64_t{duration.count} * 1000000 + per_second / 2) / per_second;
     std::string fraction = std::to_string(micros % 1000000);
@@ -34,7 +34,7 @@ std::string ffconcat_start() {
     return "ffconcat version 1.0\n";
 }
 
-std::string ffconcat_entry(const std::string& stem, std::size_t index, std::size_t most, frame_duration duration) {
+std::string ffconcat_entry(const std::string& stem, std::size_t index, std::size_t most, vexlora_duration duration) {
     std::string entry = "file " + quoted(frame_file_name(stem, index, most)) + "\n";
     if (duration.count != 0) {
         entry += "duration " + duration_text(duration) + "\n";

@@ -23,8 +23,8 @@
 #include "convert/render_notes.hpp"
 #include "frames/ffconcat.hpp"
 #include "frames/frame_pool.hpp"
-#include "library/picture_library.hpp"
 #include "png_output/png_output.hpp"
+#include "vexlora/vexlora.hpp"
 
 namespace fs = std::filesystem;
 
@@ -55,16 +55,20 @@ bool has_frames_extension(const fs::path& name) {
     return extension == ".ilbm" || extension == ".iff" || extension == ".anim";
 }
 
-std::uint64_t frame_memory(const picture_header& header, int scale) {
-    const std::uint64_t height = std::uint64_t{header.height} * static_cast<std::uint64_t>(scale);
-    return std::uint64_t{header.width} * height * 3 * 2 + png_encoder_peak_bytes(header.width, height);
+std::uint64_t frame_memory(std::uint32_t width, std::uint32_t height, int scale) {
+    const std::uint64_t shown_height = std::uint64_t{height} * static_cast<std::uint64_t>(scale);
+    return std::uint64_t{width} * shown_height * 3 * 2 + png_encoder_peak_bytes(width, shown_height);
 }
 
-void write_frame(const fs::path& path, rgb_image image, int scale, file_result& result) {
+void write_frame(const fs::path& path, vexlora_image* image, int scale, file_result& result) {
+    rgb_rows pixels =
+        packed_rgb(vexlora_image_pixels(image), vexlora_image_width(image), vexlora_image_height(image));
+    byte_buffer doubled;
     if (scale == 2) {
-        image = double_rows(image);
+        doubled = double_rows(pixels);
+        pixels = packed_rgb(doubled.data(), pixels.width, pixels.height * 2);
     }
-    if (write_png_file(path, image) != png_write_result::written) {
+    if (write_png_file(path, pixels) != png_write_result::written) {
         const std::lock_guard lock(result.mutex);
         if (result.write_failure.empty()) {
             result.write_failure = path;
@@ -109,22 +113,36 @@ bool submit_frames(const batch_job& job, run_state& run, file_result& result) {
     if (!bytes) {
         return false;
     }
-    note_list notes;
-    std::optional<picture_frames> frames = open_frames(*bytes, notes);
-    flush_notes(notes, log);
-    if (!frames) {
+    const std::shared_ptr<vexlora_picture> picture(vexlora_picture_new(), vexlora_picture_free);
+    if (!picture) {
+        throw std::bad_alloc();
+    }
+    // The run's own budget, which counts the encoder too, is the only limit.
+    const vexlora_limits unlimited{0, 0};
+    const bool opened = vexlora_open(picture.get(), bytes->data(), bytes->size(), &unlimited, 0, 0) == VEXLORA_OK;
+    std::size_t shown = 0;
+    render_notes(vexlora_picture_notes(picture.get()), shown, picture, log);
+    vexlora_frames* reader = nullptr;
+    if (!opened || vexlora_frames_open(picture.get(), &reader) != VEXLORA_OK) {
+        render_notes(vexlora_picture_notes(picture.get()), shown, picture, log);
         return false;
     }
-    const picture_header& header = frames->picture.header;
-    if (!png_fits_encoder(header.width, std::uint64_t{header.height} * static_cast<std::uint64_t>(run.scale))) {
+    // The reader keeps its picture, whose notes its lines may still be made from.
+    const std::shared_ptr<vexlora_frames> frames(reader, [picture](vexlora_frames* done) { vexlora_frames_free(done); });
+    const vexlora_notes* frame_notes = vexlora_frames_notes(frames.get());
+    std::size_t frames_shown = 0;
+    render_notes(frame_notes, frames_shown, frames, log);
+    const std::uint32_t width = vexlora_width(picture.get());
+    const std::uint32_t height = vexlora_height(picture.get());
+    if (!png_fits_encoder(width, std::uint64_t{height} * static_cast<std::uint64_t>(run.scale))) {
         say_err(log,
-                "[ER] Image too large for PNG: " + std::to_string(header.width) + " x " +
-                    std::to_string(std::uint64_t{header.height} * static_cast<std::uint64_t>(run.scale)) + ".\n",
+                "[ER] Image too large for PNG: " + std::to_string(width) + " x " +
+                    std::to_string(std::uint64_t{height} * static_cast<std::uint64_t>(run.scale)) + ".\n",
                 colors::bright_red);
         return false;
     }
     memory_reservation decoding;
-    const std::uint64_t decode_need = frames_memory_need(*frames) + bytes->size();
+    const std::uint64_t decode_need = vexlora_frames_memory_need(frames.get(), VEXLORA_RGB8) + bytes->size();
     if (!reserve_memory(run.budget, decode_need)) {
         throw std::bad_alloc();
     }
@@ -135,8 +153,8 @@ bool submit_frames(const batch_job& job, run_state& run, file_result& result) {
     const fs::path folder = run.output_dir / job.path.stem();
     std::optional<script_file> script;
     // Names are made before the last frame is known: their digits follow the most there can be.
-    const std::size_t most = frame_count(*frames);
-    const std::uint64_t per_frame = frame_memory(header, run.scale);
+    const std::size_t most = vexlora_frames_count(frames.get());
+    const std::uint64_t per_frame = frame_memory(width, height, run.scale);
     std::size_t given = 0;
     while (true) {
         if (!reserve_memory(run.budget, per_frame)) {
@@ -145,14 +163,17 @@ bool submit_frames(const batch_job& job, run_state& run, file_result& result) {
         auto held = std::make_shared<memory_reservation>();
         held->budget = &run.budget;
         held->amount = per_frame;
-        std::optional<picture_frame> frame = next_frame(*frames, notes);
-        flush_notes(notes, log);
-        if (!frame) {
+        vexlora_image* decoded = nullptr;
+        vexlora_duration duration{0, 1};
+        const vexlora_status status = vexlora_frames_next_image(frames.get(), VEXLORA_RGB8, &decoded, &duration);
+        render_notes(frame_notes, frames_shown, frames, log);
+        if (status != VEXLORA_OK) {
             break;
         }
+        const std::shared_ptr<vexlora_image> image(decoded, vexlora_image_free);
         if (given == 0) {
             // The folder is made only for a picture that decodes and has pixels to write.
-            if (frame->image.width == 0 || frame->image.height == 0) {
+            if (width == 0 || height == 0) {
                 say_no_pixels(log);
                 return false;
             }
@@ -164,16 +185,15 @@ bool submit_frames(const batch_job& job, run_state& run, file_result& result) {
                 return false;
             }
         }
-        script->out << ffconcat_entry(stem, given, most, frame->duration);
+        script->out << ffconcat_entry(stem, given, most, duration);
         {
             const std::lock_guard lock(result.mutex);
             ++result.pending;
         }
-        auto image = std::make_shared<rgb_image>(std::move(frame->image));
         const fs::path path = folder / frame_file_name(stem, given, most);
         const int scale = run.scale;
-        submit_task(run.pool, [path, image, held, scale, &result]() mutable {
-            write_frame(path, std::move(*image), scale, result);
+        submit_task(run.pool, [path, image = image, held, scale, &result]() mutable {
+            write_frame(path, image.get(), scale, result);
             image.reset();
             held.reset();
             const std::lock_guard lock(result.mutex);

@@ -6,7 +6,7 @@
 
 #include "ilbm/bitmap_header.hpp"
 #include "ilbm/plane_buffers.hpp"
-#include "image/picture_allocator.hpp"
+#include "memory/picture_allocator.hpp"
 
 // Whether the header gives alpha: a transparent colour means nothing to true colour.
 bool bitmap_has_alpha(const bitmap_header& header);

@@ -6,7 +6,7 @@
 
 #include "iff/chunk_index.hpp"
 #include "ilbm/bitmap_header.hpp"
-#include "image/picture_allocator.hpp"
+#include "memory/picture_allocator.hpp"
 #include "notes/notes.hpp"
 
 // Row y of a plane starts at y * row_bytes; the most significant bit is the leftmost pixel.

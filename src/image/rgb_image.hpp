@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "image/picture_allocator.hpp"
+#include "memory/picture_allocator.hpp"
 
 // width x height x 3 bytes: rows top to bottom, pixels left to right, red green blue.
 using rgb_pixels = byte_buffer;

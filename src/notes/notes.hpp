@@ -17,6 +17,10 @@ enum class note_code : std::uint8_t {
     empty_rows,            // a run of body rows that decoded to nothing: see row_run
     not_a_picture,         // no picture in the file at all
     unsupported,           // a picture of a kind or variant that is not read
+    too_large,             // beyond the limits the caller set
+    cut_chunk,             // an image chunk cut by the file's end, read as far as it goes
+    out_of_memory,         // an allocation failed
+    internal,              // an exception the library did not expect: a fault to report
 };
 
 // A run of (row, plane) pairs each of which is the same warning: from `first_row`,

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "library/picture_library.hpp"
 #include "pixbuf_loader/frame_animation.hpp"
+#include "vexlora/vexlora.hpp"
 
 namespace {
 
@@ -21,122 +21,122 @@ pixbuf_result failure(GdkPixbufError code, std::string text) {
     return result;
 }
 
-pixbuf_result failure_from(const note_list& notes) {
-    std::string text = first_error(notes);
-    bool unsupported = false;
-    for (const note& noted : notes) {
-        if (noted.severity == note_severity::error) {
-            unsupported = noted.code == note_code::unsupported;
-            break;
-        }
+pixbuf_result failure_from(vexlora_status status, const vexlora_notes* notes) {
+    std::string text = vexlora_notes_first_error(notes);
+    if (text.empty()) {
+        text = "The file holds no picture.";
     }
-    return failure(unsupported ? GDK_PIXBUF_ERROR_UNKNOWN_TYPE : GDK_PIXBUF_ERROR_CORRUPT_IMAGE,
-                   text.empty() ? std::string("The file holds no picture.") : std::move(text));
+    switch (status) {
+        case VEXLORA_ERROR_UNSUPPORTED: return failure(GDK_PIXBUF_ERROR_UNKNOWN_TYPE, std::move(text));
+        case VEXLORA_ERROR_TOO_LARGE:
+        case VEXLORA_ERROR_OUT_OF_MEMORY: return failure(GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, std::move(text));
+        case VEXLORA_OK:
+        case VEXLORA_END:
+        case VEXLORA_ERROR_NOT_A_PICTURE:
+        case VEXLORA_ERROR_DAMAGED:
+        case VEXLORA_ERROR_INVALID_ARGUMENT:
+        case VEXLORA_ERROR_NOT_OPEN: break;
+    }
+    return failure(GDK_PIXBUF_ERROR_CORRUPT_IMAGE, std::move(text));
 }
 
-std::uint64_t pixbuf_bytes(const picture_header& header) {
-    // An RGB picture's pixels become the pixbuf's; RGBA ones are copied into it.
-    return header.has_alpha ? std::uint64_t{header.width} * header.height * 4 : 0;
-}
+void free_image(guchar* /*pixels*/, gpointer image) { vexlora_image_free(static_cast<vexlora_image*>(image)); }
 
-void free_picture(guchar* /*pixels*/, gpointer picture) {
-    delete static_cast<rgb_image*>(picture);
-}
-
-GdkPixbuf* rgb_pixbuf(rgb_image&& pixels) {
-    auto owned = std::make_unique<rgb_image>(std::move(pixels));
-    const int width = static_cast<int>(owned->width);
-    const int height = static_cast<int>(owned->height);
-    guchar* data = owned->pixels.data();
-    GdkPixbuf* pixbuf =
-        gdk_pixbuf_new_from_data(data, GDK_COLORSPACE_RGB, FALSE, 8, width, height, width * 3, free_picture, owned.get());
+// The library's image becomes the pixbuf's pixels, not a copy of them.
+GdkPixbuf* adopt_image(vexlora::image_ptr image) {
+    vexlora_image* held = image.get();
+    const bool alpha = vexlora_image_layout(held) == VEXLORA_RGBA8;
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(
+        vexlora_image_pixels(held), GDK_COLORSPACE_RGB, alpha ? TRUE : FALSE, 8,
+        static_cast<int>(vexlora_image_width(held)), static_cast<int>(vexlora_image_height(held)),
+        static_cast<int>(vexlora_image_stride(held)), free_image, held);
     if (pixbuf != nullptr) {
-        // The pixbuf owns the picture from here: free_picture deletes it with the pixbuf.
-        static_cast<void>(owned.release());
-    }
-    return pixbuf;
-}
-
-GdkPixbuf* rgba_pixbuf(const rgb_image& pixels) {
-    const int width = static_cast<int>(pixels.width);
-    const int height = static_cast<int>(pixels.height);
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
-    if (pixbuf == nullptr) {
-        return nullptr;
-    }
-    const std::size_t stride = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(pixbuf));
-    guchar* out = gdk_pixbuf_get_pixels(pixbuf);
-    const std::size_t row_pixels = pixels.width;
-    for (std::size_t y = 0; y < pixels.height; ++y) {
-        const std::uint8_t* rgb = pixels.pixels.data() + y * row_pixels * 3;
-        const std::uint8_t* alpha = pixels.alpha.data() + y * row_pixels;
-        guchar* row = out + y * stride;
-        for (std::size_t x = 0; x < row_pixels; ++x) {
-            row[4 * x] = rgb[3 * x];
-            row[4 * x + 1] = rgb[3 * x + 1];
-            row[4 * x + 2] = rgb[3 * x + 2];
-            row[4 * x + 3] = alpha[x];
-        }
+        // The pixbuf owns the image from here: free_image frees it with the pixbuf.
+        static_cast<void>(image.release());
     }
     return pixbuf;
 }
 
 // A pixel x_aspect wide to y_aspect high has fewer of them to the inch across.
-void set_aspect_options(GdkPixbuf* pixbuf, const picture_header& header) {
-    if (header.x_aspect == 0 || header.y_aspect == 0 || header.x_aspect == header.y_aspect) {
+void set_aspect_options(GdkPixbuf* pixbuf, const vexlora_picture* picture) {
+    const std::uint32_t x_aspect = vexlora_x_aspect(picture);
+    const std::uint32_t y_aspect = vexlora_y_aspect(picture);
+    if (x_aspect == 0 || y_aspect == 0 || x_aspect == y_aspect) {
         return;
     }
     constexpr unsigned base_dpi = 72;
-    const unsigned x_dpi = (base_dpi * header.y_aspect + header.x_aspect / 2U) / header.x_aspect;
+    const unsigned x_dpi = (base_dpi * y_aspect + x_aspect / 2U) / x_aspect;
     gdk_pixbuf_set_option(pixbuf, "x-dpi", std::to_string(x_dpi == 0 ? 1 : x_dpi).c_str());
     gdk_pixbuf_set_option(pixbuf, "y-dpi", std::to_string(base_dpi).c_str());
 }
 
-pixbuf_result decode_to_pixbuf(std::span<const std::uint8_t> file, size_decision on_size, void* context) {
-    note_list notes;
-    const std::optional<opened_picture> picture = open_picture(file, notes);
-    if (!picture) {
-        return failure_from(notes);
+std::string loader_refusal(const char* what, std::uint64_t need) {
+    return std::string("The ") + what + " needs " + std::to_string(need >> 20) + " MiB to decode, more than the loader's " +
+           std::to_string(pixbuf_memory_cap >> 20) + " MiB.";
+}
+
+// Opens the picture, a download cut short shown as far as it goes. The size is told before
+// any limit is applied, so that a query for it alone gets it.
+pixbuf_result open_for_pixbuf(std::span<const std::uint8_t> file, vexlora_picture* picture, size_decision on_size,
+                              void* context) {
+    const vexlora_limits limits{pixbuf_memory_cap, 0};
+    const vexlora_status status =
+        vexlora_open(picture, file.data(), file.size(), &limits, 0, VEXLORA_READ_CUT_CHUNKS);
+    if (status != VEXLORA_OK && status != VEXLORA_ERROR_TOO_LARGE) {
+        return failure_from(status, vexlora_picture_notes(picture));
     }
-    const picture_header& header = picture->header;
+    const std::uint32_t width = vexlora_width(picture);
+    const std::uint32_t height = vexlora_height(picture);
     // Maya IFF's 32-bit sides can pass int, which no pixbuf takes, before any size is told.
-    if (header.width > INT_MAX || header.height > INT_MAX) {
-        return failure(GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "Image too large for a pixbuf: " +
-                                                                 std::to_string(header.width) + " x " +
-                                                                 std::to_string(header.height) + ".");
+    if (width > INT_MAX || height > INT_MAX) {
+        return failure(GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY,
+                       "Image too large for a pixbuf: " + std::to_string(width) + " x " + std::to_string(height) + ".");
     }
-    const bool empty = header.width == 0 || header.height == 0;
     // No pixbuf is empty, so the size is told only for a picture that has pixels.
-    if (!empty && on_size != nullptr &&
-        !on_size({static_cast<int>(header.width), static_cast<int>(header.height)}, context)) {
+    if (width != 0 && height != 0 && on_size != nullptr &&
+        !on_size({static_cast<int>(width), static_cast<int>(height)}, context)) {
         pixbuf_result stopped;
         stopped.stopped = true;
         return stopped;
     }
-    const decode_options options{.alpha = true};
-    const std::uint64_t decoding = decode_memory_need(*picture, options);
-    const std::uint64_t copying = pixbuf_bytes(header);
-    const std::uint64_t need = decoding > UINT64_MAX - copying ? UINT64_MAX : decoding + copying;
-    if (need > pixbuf_memory_cap) {
+    const vexlora_layout layout = vexlora_has_alpha(picture) != 0 ? VEXLORA_RGBA8 : VEXLORA_RGB8;
+    if (status == VEXLORA_ERROR_TOO_LARGE || vexlora_memory_need(picture, layout) > pixbuf_memory_cap) {
         return failure(GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY,
-                       "The picture needs " + std::to_string(need >> 20) + " MiB to decode, more than the loader's " +
-                           std::to_string(pixbuf_memory_cap >> 20) + " MiB.");
+                       loader_refusal("picture", vexlora_memory_need(picture, layout)));
     }
-    std::optional<rgb_image> pixels = decode_picture(*picture, options, notes);
-    if (!pixels) {
-        return failure_from(notes);
+    return {};
+}
+
+pixbuf_result decode_opened(vexlora_picture* picture) {
+    const vexlora_layout layout = vexlora_has_alpha(picture) != 0 ? VEXLORA_RGBA8 : VEXLORA_RGB8;
+    vexlora_status status = VEXLORA_OK;
+    vexlora::image_ptr image = vexlora::decode_image(picture, layout, &status);
+    if (!image) {
+        return failure_from(status, vexlora_picture_notes(picture));
     }
-    if (empty) {
+    if (vexlora_image_width(image.get()) == 0 || vexlora_image_height(image.get()) == 0) {
         // After decoding, as the converter says it: a picture without a body is that first.
         return failure(GDK_PIXBUF_ERROR_CORRUPT_IMAGE, "Image has no pixels (width or height is 0).");
     }
     pixbuf_result result;
-    result.pixbuf = pixels->alpha.empty() ? rgb_pixbuf(std::move(*pixels)) : rgba_pixbuf(*pixels);
+    result.pixbuf = adopt_image(std::move(image));
     if (result.pixbuf == nullptr) {
         return failure(GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "Not enough memory for the picture.");
     }
-    set_aspect_options(result.pixbuf, header);
+    set_aspect_options(result.pixbuf, picture);
     return result;
+}
+
+pixbuf_result decode_to_pixbuf(std::span<const std::uint8_t> file, size_decision on_size, void* context) {
+    const vexlora::picture_ptr picture = vexlora::make_picture();
+    if (!picture) {
+        return failure(GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "Not enough memory for the picture.");
+    }
+    pixbuf_result opened = open_for_pixbuf(file, picture.get(), on_size, context);
+    if (opened.stopped || !opened.error.empty()) {
+        return opened;
+    }
+    return decode_opened(picture.get());
 }
 
 animation_result from_still(pixbuf_result&& still) {
@@ -152,7 +152,7 @@ animation_result animation_failure(GdkPixbufError code, std::string text) {
     return from_still(failure(code, std::move(text)));
 }
 
-int frame_milliseconds(frame_duration duration) {
+int frame_milliseconds(vexlora_duration duration) {
     const std::uint64_t per_second = duration.per_second == 0 ? 60 : duration.per_second;
     const std::uint64_t time = (std::uint64_t{duration.count} * 1000 + per_second / 2) / per_second;
     return time > INT_MAX / 4 ? INT_MAX / 4 : static_cast<int>(time);
@@ -172,50 +172,52 @@ struct made_frames {
 };
 
 animation_result decode_to_animation(std::span<const std::uint8_t> file, size_decision on_size, void* context) {
-    note_list notes;
-    std::optional<picture_frames> frames = open_frames(file, notes);
-    if (!frames || frames->source == frames_source::still) {
-        return from_still(decode_to_pixbuf(file, on_size, context));
+    const vexlora::picture_ptr picture = vexlora::make_picture();
+    if (!picture) {
+        return animation_failure(GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "Not enough memory for the picture.");
+    }
+    pixbuf_result opened = open_for_pixbuf(file, picture.get(), on_size, context);
+    if (opened.stopped || !opened.error.empty()) {
+        return from_still(std::move(opened));
     }
     // Only a file that is a picture is an animation: whole or in slices, the same bytes then
     // give the same picture (or the same reason), and the first frame is that picture.
-    pixbuf_result still = decode_to_pixbuf(file, on_size, context);
-    if (still.pixbuf == nullptr) {
+    pixbuf_result still = decode_opened(picture.get());
+    if (still.pixbuf == nullptr || vexlora_frames_kind(picture.get()) == VEXLORA_STILL) {
         return from_still(std::move(still));
     }
     const std::unique_ptr<GdkPixbuf, void (*)(gpointer)> still_owner(still.pixbuf, g_object_unref);
-    const picture_header& header = frames->picture.header;
-    // The most frames there can be, each a pixbuf of RGBA at most, beside the decoder's own buffers.
-    const std::uint64_t most_frames = frame_count(*frames);
-    const std::uint64_t frame_bytes = std::uint64_t{header.width} * header.height * 4;
-    const std::uint64_t decoding = frames_memory_need(*frames);
+    vexlora_status status = VEXLORA_OK;
+    const vexlora::frames_ptr frames = vexlora::open_frames(picture.get(), &status);
+    if (!frames) {
+        return animation_failure(GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "Not enough memory for the picture.");
+    }
+    const std::uint32_t width = vexlora_width(picture.get());
+    const std::uint32_t height = vexlora_height(picture.get());
+    // The most frames there can be, each a pixbuf of RGBA at most, beside the reader's own buffers.
+    const std::uint64_t most_frames = vexlora_frames_count(frames.get());
+    const std::uint64_t frame_bytes = std::uint64_t{width} * height * 4;
+    const std::uint64_t decoding = vexlora_frames_memory_need(frames.get(), VEXLORA_RGB8);
     const std::uint64_t need = most_frames != 0 && frame_bytes > (UINT64_MAX - decoding) / most_frames
                                    ? UINT64_MAX
                                    : decoding + frame_bytes * most_frames;
     if (need > pixbuf_memory_cap) {
-        return animation_failure(GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY,
-                                 "The animation needs " + std::to_string(need >> 20) +
-                                     " MiB to decode, more than the loader's " +
-                                     std::to_string(pixbuf_memory_cap >> 20) + " MiB.");
+        return animation_failure(GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, loader_refusal("animation", need));
     }
     made_frames made;
     made.frames.reserve(static_cast<std::size_t>(most_frames));
     while (made.frames.size() < most_frames) {
-        std::optional<picture_frame> frame = next_frame(*frames, notes);
-        if (!frame) {
+        vexlora_image* image = nullptr;
+        vexlora_duration duration{0, 1};
+        if (vexlora_frames_next_image(frames.get(), VEXLORA_RGB8, &image, &duration) != VEXLORA_OK) {
             break;
         }
-        if (frame->image.width != header.width || frame->image.height != header.height) {
-            break;  // no animation changes its size: a frame that does is damage
-        }
-        const int milliseconds = frame_milliseconds(frame->duration);
-        GdkPixbuf* pixbuf =
-            frame->image.alpha.empty() ? rgb_pixbuf(std::move(frame->image)) : rgba_pixbuf(frame->image);
+        GdkPixbuf* pixbuf = adopt_image(vexlora::image_ptr(image));
         if (pixbuf == nullptr) {
             return animation_failure(GDK_PIXBUF_ERROR_INSUFFICIENT_MEMORY, "Not enough memory for the picture.");
         }
-        set_aspect_options(pixbuf, header);
-        made.frames.push_back({pixbuf, milliseconds});
+        set_aspect_options(pixbuf, picture.get());
+        made.frames.push_back({pixbuf, frame_milliseconds(duration)});
     }
     animation_result result;
     // The still has decoded, so an animation that gives less than two frames is shown as that still.

@@ -81,12 +81,12 @@ std::filesystem::path temporary_path(const std::filesystem::path& output_dir) {
 }
 
 // The one place the encoder is called: default settings, RGB, rows packed.
-bool encode_to(stbi_write_func* sink, void* context, const rgb_image& picture) {
+bool encode_to(stbi_write_func* sink, void* context, const rgb_rows& picture) {
     return stbi_write_png_to_func(sink, context, static_cast<int>(picture.width), static_cast<int>(picture.height), 3,
-                                  picture.pixels.data(), static_cast<int>(picture.width * 3)) != 0;
+                                  picture.pixels, static_cast<int>(picture.stride)) != 0;
 }
 
-bool write_temporary(const std::filesystem::path& temporary, const rgb_image& picture) {
+bool write_temporary(const std::filesystem::path& temporary, const rgb_rows& picture) {
     file_sink sink{open_for_writing(temporary)};
     if (sink.file == nullptr) {
         return false;
@@ -116,7 +116,7 @@ std::uint64_t png_encoder_peak_bytes(std::uint64_t width, std::uint64_t height) 
     return std::max(filtered + buffer, buffer + deflated + 64);
 }
 
-std::vector<std::uint8_t> encode_png(const rgb_image& picture) {
+std::vector<std::uint8_t> encode_png(const rgb_rows& picture) {
     std::vector<std::uint8_t> png;
     encode_to(append_to_vector, &png, picture);
     return png;
@@ -128,7 +128,7 @@ std::filesystem::path output_path_for(const std::filesystem::path& stem, const s
     return output_dir / name;
 }
 
-png_write_result write_png_file(const std::filesystem::path& path, const rgb_image& picture) {
+png_write_result write_png_file(const std::filesystem::path& path, const rgb_rows& picture) {
     const std::filesystem::path output_dir = path.parent_path();
     if (!output_dir.empty()) {
         std::filesystem::create_directories(output_dir);

@@ -61,7 +61,7 @@ void finish_row(const std::vector<std::uint64_t>& totals, std::uint64_t area, st
 
 }  // namespace
 
-rgb_image box_filter(const rgb_image& picture, std::uint32_t width, std::uint32_t height) {
+thumbnail_pixels box_filter(const rgb_rows& picture, std::uint32_t width, std::uint32_t height) {
     // Each source pixel may reach two output pixels at most only while the output is no larger.
     width = std::min(width, picture.width);
     height = std::min(height, picture.height);
@@ -72,7 +72,7 @@ rgb_image box_filter(const rgb_image& picture, std::uint32_t width, std::uint32_
     const std::vector<source_share> rows = shares(picture.height, height);
     const std::size_t output_row = std::size_t{width} * 3;
     const std::uint64_t area = std::uint64_t{picture.width} * picture.height;
-    rgb_image out;
+    thumbnail_pixels out;
     out.width = width;
     out.height = height;
     out.pixels.resize(output_row * height);
@@ -90,7 +90,7 @@ rgb_image box_filter(const rgb_image& picture, std::uint32_t width, std::uint32_
             std::fill(next.begin(), next.end(), 0);
             current_row = share.first;
         }
-        sum_row(picture.pixels.data() + std::size_t{y} * picture.width * 3, columns, width, row_sums);
+        sum_row(picture.pixels + std::size_t{y} * picture.stride, columns, width, row_sums);
         add_weighted(current, row_sums, share.weight);
         if (share.weight != height) {
             add_weighted(next, row_sums, height - share.weight);

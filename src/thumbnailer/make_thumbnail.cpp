@@ -3,8 +3,6 @@
 #include <string>
 #include <utility>
 
-#include "library/picture_library.hpp"
-#include "thumbnailer/box_filter.hpp"
 #include "thumbnailer/thumbnail_size.hpp"
 
 namespace {
@@ -12,41 +10,59 @@ namespace {
 constexpr std::uint64_t mebibyte = std::uint64_t{1} << 20;
 
 thumbnail_result failure(std::string text) {
-    if (text.empty()) {
-        text = "The file holds no picture that can be read.";
-    }
-    return {std::nullopt, std::move(text)};
+    thumbnail_result result;
+    result.error = text.empty() ? "The file holds no picture that can be read." : std::move(text);
+    return result;
 }
 
 std::string mebibytes(std::uint64_t bytes) { return std::to_string((bytes + mebibyte - 1) / mebibyte) + " MiB"; }
 
+std::string too_large(const vexlora_picture* picture, std::uint64_t file_size, std::uint64_t memory_cap) {
+    // The decoding's need saturates for sides no memory holds: adding the file must not wrap it.
+    const std::uint64_t decoding = vexlora_memory_need(picture, VEXLORA_RGB8);
+    const std::uint64_t need = decoding > memory_cap ? decoding : decoding + file_size;
+    return "The picture needs " + mebibytes(need) + " to decode, more than the limit of " + mebibytes(memory_cap) +
+           ": " + std::to_string(vexlora_width(picture)) + " x " + std::to_string(vexlora_height(picture)) + ".";
+}
+
 }  // namespace
 
 thumbnail_result make_thumbnail(std::span<const std::uint8_t> file, std::uint32_t longest, std::uint64_t memory_cap) {
-    note_list notes;
-    const std::optional<opened_picture> opened = open_picture(file, notes);
-    if (!opened) {
-        return failure(first_error(notes));
+    const vexlora::picture_ptr picture = vexlora::make_picture();
+    if (!picture) {
+        return failure("Out of memory.");
     }
-    const picture_header& header = opened->header;
-    // The decoding's need saturates for sides no memory holds: adding the file must not wrap it.
-    const std::uint64_t decoding = decode_memory_need(*opened);
-    const std::uint64_t need = decoding > memory_cap ? decoding : decoding + file.size();
-    if (need > memory_cap) {
-        return failure("The picture needs " + mebibytes(need) + " to decode, more than the limit of " +
-                       mebibytes(memory_cap) + ": " + std::to_string(header.width) + " x " +
-                       std::to_string(header.height) + ".");
+    // The file's bytes count against the cap beside what the library holds.
+    const vexlora_limits limits{memory_cap > file.size() ? memory_cap - file.size() : 1, 0};
+    const vexlora_status opened =
+        vexlora_open(picture.get(), file.data(), file.size(), &limits, 0, VEXLORA_READ_CUT_CHUNKS);
+    const vexlora_notes* notes = vexlora_picture_notes(picture.get());
+    if (opened == VEXLORA_ERROR_TOO_LARGE) {
+        return failure(too_large(picture.get(), file.size(), memory_cap));
     }
-    std::optional<rgb_image> pixels = decode_picture(*opened, notes);
-    if (!pixels) {
-        return failure(first_error(notes));
+    if (opened != VEXLORA_OK) {
+        return failure(vexlora_notes_first_error(notes));
     }
-    const thumbnail_size size = fit_thumbnail(pixels->width, pixels->height, header.x_aspect, header.y_aspect, longest);
+    thumbnail_result result;
+    result.decoded = vexlora::decode_image(picture.get(), VEXLORA_RGB8);
+    if (!result.decoded) {
+        return failure(vexlora_notes_first_error(notes));
+    }
+    const rgb_rows decoded = packed_rgb(vexlora_image_pixels(result.decoded.get()),
+                                        vexlora_image_width(result.decoded.get()),
+                                        vexlora_image_height(result.decoded.get()));
+    const thumbnail_size size = fit_thumbnail(decoded.width, decoded.height,
+                                              static_cast<std::uint16_t>(vexlora_x_aspect(picture.get())),
+                                              static_cast<std::uint16_t>(vexlora_y_aspect(picture.get())), longest);
     if (size.width == 0 || size.height == 0) {
         return failure("Image has no pixels (width or height is 0).");
     }
-    if (size.width == pixels->width && size.height == pixels->height) {
-        return {std::move(pixels), {}};
+    if (size.width == decoded.width && size.height == decoded.height) {
+        result.picture = decoded;
+        return result;
     }
-    return {box_filter(*pixels, size.width, size.height), {}};
+    result.scaled = box_filter(decoded, size.width, size.height);
+    result.decoded.reset();
+    result.picture = rows_of(result.scaled);
+    return result;
 }

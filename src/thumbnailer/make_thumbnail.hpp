@@ -4,7 +4,9 @@
 #include <span>
 #include <string>
 
-#include "image/rgb_image.hpp"
+#include "png_output/png_output.hpp"
+#include "thumbnailer/box_filter.hpp"
+#include "vexlora/vexlora.hpp"
 
 // The most a thumbnail may take: the file's bytes and what decoding holds. A file manager
 // runs thumbnailers unattended over whole folders, several at once, so one hostile header
@@ -13,8 +15,10 @@
 inline constexpr std::uint64_t thumbnail_memory_cap = std::uint64_t{512} << 20;
 
 struct thumbnail_result {
-    std::optional<rgb_image> picture;
-    std::string error;  // one plain line when there is no picture
+    vexlora::image_ptr decoded;       // the picture, when it is no larger than the thumbnail
+    thumbnail_pixels scaled;          // or the picture averaged down
+    std::optional<rgb_rows> picture;  // the thumbnail, in one of the two
+    std::string error;                // one plain line when there is no picture
 };
 
 // The file's picture as shown on its machine, its longer side at most `longest`, averaged

@@ -113,6 +113,16 @@ std::vector<std::uint8_t> channels(const GdkPixbuf* pixbuf, int first, int count
     return out;
 }
 
+// The library's picture as a viewer reads it, an image chunk cut by the file's end as far as it goes.
+std::optional<rgb_image> read_as_far_as_it_goes(const fixture::bytes& file) {
+    note_list notes;
+    const std::optional<opened_picture> picture = open_picture(file, picture_query{0, true}, notes);
+    if (!picture || picture->form.chunks.cut_id == 0) {
+        return std::nullopt;
+    }
+    return decode_picture(*picture, notes);
+}
+
 struct converted {
     std::optional<std::string> error;  // the [ER] or [EX] line's text
     fs::path png;
@@ -180,6 +190,7 @@ TEST(pixbuf_loader, every_seed_gives_the_converters_pixels_or_its_reason) {
     const fs::path built = scratch_folder("built");
     std::size_t pictures = 0;
     std::size_t failures = 0;
+    std::size_t cut_pictures = 0;
     for (const fs::path& seed : seed_files(built)) {
         const std::string name = seed.filename().string();
         fs::copy_file(seed, folder / name);
@@ -187,6 +198,16 @@ TEST(pixbuf_loader, every_seed_gives_the_converters_pixels_or_its_reason) {
         const fixture::bytes file = read_bytes(seed);
         loaded sliced;
         load_in_slices(file, 777, "iff", sliced);
+        const std::optional<rgb_image> cut_read = read_as_far_as_it_goes(file);
+        if (expected.error && cut_read) {
+            // A picture the file's end cuts short: the loader shows what is there.
+            ++cut_pictures;
+            ASSERT_NE(sliced.pixbuf, nullptr) << name << ": " << (sliced.error ? sliced.error->message : "");
+            EXPECT_TRUE(channels(sliced.pixbuf, 0, 3) ==
+                        std::vector<std::uint8_t>(cut_read->pixels.begin(), cut_read->pixels.end()))
+                << name;
+            continue;
+        }
         if (expected.error) {
             ++failures;
             ASSERT_EQ(sliced.pixbuf, nullptr) << name;
@@ -205,9 +226,49 @@ TEST(pixbuf_loader, every_seed_gives_the_converters_pixels_or_its_reason) {
         ASSERT_NE(whole.pixbuf, nullptr) << name << ": " << (whole.error ? whole.error->message : "");
         expect_converter_rgb(whole.pixbuf, expected.png, name);
     }
-    // Both sides of the comparison were exercised.
+    // Every side of the comparison was exercised.
     EXPECT_GT(pictures, 40U);
     EXPECT_GT(failures, 5U);
+    EXPECT_GT(cut_pictures, 0U);
+}
+
+// A download cut short: the rows the file still holds are the whole picture's, the rest black.
+TEST(pixbuf_loader, a_picture_cut_by_the_files_end_shows_its_rows) {
+    fixture::picture p;
+    p.width = 40;
+    p.height = 30;
+    p.plane_count = 4;
+    p.palette = fixture::ramp_palette(16);
+    for (std::size_t i = 0; i < std::size_t{p.width} * p.height; ++i) {
+        p.values.push_back(static_cast<std::uint32_t>((i * 7 + i / 40) % 15 + 1));
+    }
+    const fixture::bytes intact = fixture::ilbm_file(p);
+    loaded whole;
+    load_in_slices(intact, 97, "iff", whole);
+    ASSERT_NE(whole.pixbuf, nullptr);
+    const std::vector<std::uint8_t> all = channels(whole.pixbuf, 0, 3);
+    const std::size_t row = std::size_t{p.width} * 3;
+    std::size_t shown = 0;
+    for (std::size_t cut = intact.size() - 4; cut > intact.size() - 600; cut -= 37) {
+        loaded sliced;
+        load_in_slices(fixture::bytes(intact.begin(), intact.begin() + static_cast<std::ptrdiff_t>(cut)), 97, "iff",
+                       sliced);
+        ASSERT_NE(sliced.pixbuf, nullptr) << "cut at " << cut << ": " << (sliced.error ? sliced.error->message : "");
+        const std::vector<std::uint8_t> rgb = channels(sliced.pixbuf, 0, 3);
+        ASSERT_EQ(rgb.size(), all.size());
+        std::size_t same_rows = 0;
+        while (same_rows < p.height &&
+               std::equal(rgb.begin() + static_cast<std::ptrdiff_t>(same_rows * row),
+                          rgb.begin() + static_cast<std::ptrdiff_t>((same_rows + 1) * row),
+                          all.begin() + static_cast<std::ptrdiff_t>(same_rows * row))) {
+            ++same_rows;
+        }
+        // The body's bytes grow with the rows: each cut keeps about as many whole rows as it holds.
+        EXPECT_GT(same_rows, 0U) << "cut at " << cut;
+        EXPECT_LT(same_rows, std::size_t{p.height}) << "cut at " << cut;
+        ++shown;
+    }
+    EXPECT_GT(shown, 10U);
 }
 
 TEST(pixbuf_loader, alpha_where_the_picture_has_it) {
@@ -333,11 +394,13 @@ struct library_frame {
 // duration rounded to a millisecond, and never under one display frame of 1/60 s.
 std::vector<library_frame> library_frames(const fixture::bytes& file) {
     note_list notes;
-    std::optional<picture_frames> frames = open_frames(file, notes);
+    // As a viewer reads it: a picture the file's end cuts is shown as far as it goes.
+    const std::optional<opened_picture> picture = open_picture(file, picture_query{0, true}, notes);
     std::vector<library_frame> out;
-    if (!frames) {
+    if (!picture) {
         return out;
     }
+    std::optional<picture_frames> frames = frames_of(file, *picture, notes);
     while (std::optional<picture_frame> frame = next_frame(*frames, notes)) {
         const double seconds = static_cast<double>(frame->duration.count) / frame->duration.per_second;
         out.push_back({std::vector<std::uint8_t>(frame->image.pixels.begin(), frame->image.pixels.end()),

@@ -4,24 +4,26 @@
 set -euo pipefail
 src=${1:?usage: check_layers.sh SRC_FOLDER}
 
-# The library (image, notes, iff, ilbm, kinds, library) prints nothing and knows no
-# front end: console/ is the converter's alone. Front ends reach the library only
-# through library/picture_library.hpp.
+# The library (memory, image, notes, iff, ilbm, kinds, anim, library) prints nothing and
+# knows no front end: console/ is the converter's alone. Front ends reach the library only
+# through its face, vexlora/vexlora.h (include/vexlora/), and share only the allocation
+# policy of big buffers (memory/) and the PNG output beside it.
 declare -A allowed=(
-    [image]="image"
+    [memory]="memory"
+    [image]="image memory"
     [notes]="notes"
     [iff]="iff notes"
-    [ilbm]="ilbm iff image notes"
-    [kinds]="kinds ilbm iff image notes"
-    [anim]="anim ilbm iff image notes"
-    [library]="library anim kinds ilbm iff image notes"
-    [png_output]="png_output image"
+    [ilbm]="ilbm iff image memory notes"
+    [kinds]="kinds ilbm iff image memory notes"
+    [anim]="anim ilbm iff image memory notes"
+    [library]="library anim kinds ilbm iff image memory notes vexlora"
+    [png_output]="png_output"
     [console]="console"
-    [convert]="convert library notes png_output image console"
-    [app]="app convert png_output image console"
-    [pixbuf_loader]="pixbuf_loader library"
-    [thumbnailer]="thumbnailer library png_output image"
-    [frames]="frames app convert library notes png_output image console"
+    [convert]="convert png_output memory console vexlora"
+    [app]="app convert png_output memory console"
+    [pixbuf_loader]="pixbuf_loader vexlora"
+    [thumbnailer]="thumbnailer png_output memory vexlora"
+    [frames]="frames app convert png_output memory console vexlora"
 )
 
 status=0

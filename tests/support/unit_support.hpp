@@ -23,8 +23,9 @@
 #include "iff/chunk_index.hpp"
 #include "iff/picture_form.hpp"
 #include "ilbm/plane_buffers.hpp"
-#include "image/picture_allocator.hpp"
+#include "memory/picture_allocator.hpp"
 #include "library/picture_library.hpp"
+#include "library/vexlora_notes.hpp"
 #include "support/ilbm_builder.hpp"
 
 namespace unit {
@@ -89,11 +90,14 @@ inline testing::AssertionResult pieces_are(const console_log& log, const std::ve
     return testing::AssertionFailure() << "pieces:" << describe(pieces) << "\nexpected:" << describe(expected);
 }
 
-// The library's notes as the converter prints them.
+// The library's notes as the converter prints them, through the face that carries them.
 inline console_log rendered(const note_list& notes) {
+    const vexlora_notes face{notes};
     console_log log;
-    render_notes(notes, log);
-    return log;
+    std::size_t shown = 0;
+    render_notes(&face, shown, nullptr, log);
+    // A run's lines are made as they are written: here, while the notes still exist.
+    return console_log{false, written_pieces(log)};
 }
 
 inline std::vector<console_piece> rendered_pieces(const note_list& notes) { return written_pieces(rendered(notes)); }

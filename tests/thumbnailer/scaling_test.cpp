@@ -44,8 +44,8 @@ TEST(ThumbnailSize, FitsTheLongerSideAndKeepsTheShownAspect) {
     }
 }
 
-rgb_image grey_picture(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& values) {
-    rgb_image picture;
+thumbnail_pixels grey_picture(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& values) {
+    thumbnail_pixels picture;
     picture.width = width;
     picture.height = height;
     for (const std::uint8_t value : values) {
@@ -54,7 +54,7 @@ rgb_image grey_picture(std::uint32_t width, std::uint32_t height, const std::vec
     return picture;
 }
 
-std::vector<std::uint8_t> first_channel(const rgb_image& picture) {
+std::vector<std::uint8_t> first_channel(const thumbnail_pixels& picture) {
     std::vector<std::uint8_t> out;
     for (std::size_t i = 0; i < picture.pixels.size(); i += 3) {
         out.push_back(picture.pixels[i]);
@@ -82,7 +82,7 @@ TEST(BoxFilter, AveragesTheAreaEachOutputPixelCovers) {
         {"rows in several output rows", 1, 7, {7, 7, 7, 70, 70, 70, 70}, 1, 3, {7, 52, 70}},
     };
     for (const filter_case& c : cases) {
-        const rgb_image out = box_filter(grey_picture(c.width, c.height, c.values), c.out_width, c.out_height);
+        const thumbnail_pixels out = box_filter(rows_of(grey_picture(c.width, c.height, c.values)), c.out_width, c.out_height);
         EXPECT_EQ(out.width, c.out_width) << c.name;
         EXPECT_EQ(out.height, c.out_height) << c.name;
         EXPECT_EQ(first_channel(out), c.want) << c.name;
@@ -93,10 +93,10 @@ TEST(BoxFilter, AveragesTheAreaEachOutputPixelCovers) {
 TEST(BoxFilter, KeepsAPlainPictureAtEveryRatio) {
     for (const std::uint32_t width : {1U, 7U, 64U, 333U}) {
         for (const std::uint32_t height : {1U, 5U, 97U}) {
-            const rgb_image picture = grey_picture(width, height, std::vector<std::uint8_t>(std::size_t{width} * height, 201));
+            const thumbnail_pixels picture = grey_picture(width, height, std::vector<std::uint8_t>(std::size_t{width} * height, 201));
             for (const std::uint32_t out_width : {1U, (width + 1) / 2, width}) {
                 for (const std::uint32_t out_height : {1U, (height + 2) / 3, height}) {
-                    const rgb_image out = box_filter(picture, out_width, out_height);
+                    const thumbnail_pixels out = box_filter(rows_of(picture), out_width, out_height);
                     ASSERT_EQ(out.pixels.size(), std::size_t{out_width} * out_height * 3);
                     EXPECT_EQ(first_channel(out), std::vector<std::uint8_t>(std::size_t{out_width} * out_height, 201))
                         << width << "x" << height << " to " << out_width << "x" << out_height;
@@ -107,20 +107,20 @@ TEST(BoxFilter, KeepsAPlainPictureAtEveryRatio) {
 }
 
 TEST(BoxFilter, NeverEnlargesAndGivesNothingForNothing) {
-    const rgb_image picture = grey_picture(3, 2, {1, 2, 3, 4, 5, 6});
-    const rgb_image wider = box_filter(picture, 9, 1);
+    const thumbnail_pixels picture = grey_picture(3, 2, {1, 2, 3, 4, 5, 6});
+    const thumbnail_pixels wider = box_filter(rows_of(picture), 9, 1);
     EXPECT_EQ(wider.width, 3U);
     EXPECT_EQ(first_channel(wider), (std::vector<std::uint8_t>{3, 4, 5}));
-    EXPECT_TRUE(box_filter(picture, 0, 2).pixels.empty());
-    EXPECT_TRUE(box_filter(rgb_image{}, 4, 4).pixels.empty());
+    EXPECT_TRUE(box_filter(rows_of(picture), 0, 2).pixels.empty());
+    EXPECT_TRUE(box_filter(rgb_rows{}, 4, 4).pixels.empty());
 }
 
 TEST(BoxFilter, KeepsChannelsApart) {
-    rgb_image picture;
+    thumbnail_pixels picture;
     picture.width = 2;
     picture.height = 1;
     picture.pixels = {200, 0, 10, 100, 50, 30};
-    const rgb_image out = box_filter(picture, 1, 1);
+    const thumbnail_pixels out = box_filter(rows_of(picture), 1, 1);
     EXPECT_EQ(std::vector<std::uint8_t>(out.pixels.begin(), out.pixels.end()), (std::vector<std::uint8_t>{150, 25, 20}));
 }
 

@@ -12,7 +12,8 @@ cmake=$1 build=$(realpath "$2") source_dir=$(realpath "$3") make_builder_picture
 prefix=$(mktemp -d /usr/local/vexlora-thumbnail-test.XXXXXX) || { echo "FAIL: cannot make a prefix in /usr/local"; exit 1; }
 trap 'rm -rf "$work" "$prefix"' EXIT
 chmod 755 "$prefix"
-"$cmake" --install "$build" --prefix "$prefix" --component desktop >"$work/install.log" 2>&1 ||
+"$cmake" --install "$build" --prefix "$prefix" --component library >"$work/install.log" 2>&1 &&
+  "$cmake" --install "$build" --prefix "$prefix" --component desktop >>"$work/install.log" 2>&1 ||
   { cat "$work/install.log"; echo "FAIL: install failed"; exit 1; }
 XDG_DATA_DIRS=$prefix/share:/usr/share update-mime-database "$prefix/share/mime" || fail "update-mime-database failed"
 

@@ -46,7 +46,17 @@ std::optional<rgb_image> decode(std::span<const std::uint8_t> file, int scale, c
     memory_budget budget;
     budget.total = test_budget;
     memory_reservation reservation;
-    return prepare_picture(file, scale, budget, reservation, log);
+    const std::optional<prepared_picture> prepared = prepare_picture(file, scale, budget, reservation, log);
+    if (!prepared) {
+        return std::nullopt;
+    }
+    const rgb_rows& rows = prepared->pixels;
+    rgb_image picture{rows.width, rows.height, {}, {}};
+    for (std::size_t y = 0; y < rows.height; ++y) {
+        const std::uint8_t* row = rows.pixels + y * rows.stride;
+        picture.pixels.insert(picture.pixels.end(), row, row + std::size_t{rows.width} * 3);
+    }
+    return picture;
 }
 
 // Decoded as RGB whatever the file holds; `channels` tells what it held.

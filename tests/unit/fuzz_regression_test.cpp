@@ -67,14 +67,11 @@ void convert_in_memory(const std::vector<std::uint8_t>& file, int scale) {
     console_log log;
     try {
         memory_reservation reservation;
-        const std::optional<rgb_image> picture = prepare_picture(file, scale, budget, reservation, log);
+        const std::optional<prepared_picture> picture = prepare_picture(file, scale, budget, reservation, log);
         if (!picture) {
             EXPECT_TRUE(reported_error(log)) << "failed without saying why";
-        } else {
-            ASSERT_EQ(picture->pixels.size(), std::size_t{picture->width} * picture->height * 3);
-            if (picture->width != 0 && picture->height != 0) {
-                EXPECT_TRUE(is_png(encode_png(*picture)));
-            }
+        } else if (picture->pixels.width != 0 && picture->pixels.height != 0) {
+            EXPECT_TRUE(is_png(encode_png(picture->pixels)));
         }
     } catch (const std::bad_alloc&) {
         // The designed way out for a header that asks for too much memory.

@@ -39,7 +39,11 @@ TEST(render_notes, ARunOfEmptyRowsIsALineARowAndPlaneFromItsFirst) {
 // Millions of lines wait as one small piece; writing them makes each in turn.
 TEST(render_notes, AHostileRunCostsOnePieceUntilWritten) {
     note empty{note_severity::warning, note_code::empty_rows, empty_row_text(0, 0), {0, 0, 8192, 256}};
-    const console_log log = unit::rendered({empty});
+    const vexlora_notes face{{empty}};
+    console_log log;
+    std::size_t shown = 0;
+    render_notes(&face, shown, nullptr, log);
+    EXPECT_EQ(shown, 1U);
     ASSERT_EQ(log.pieces.size(), 1U);
     EXPECT_TRUE(log.pieces[0].text.empty());
     line_source lines = log.pieces[0].lines;

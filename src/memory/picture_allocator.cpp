@@ -1,4 +1,4 @@
-#include "image/picture_allocator.hpp"
+#include "memory/picture_allocator.hpp"
 
 #if defined(__linux__)
 #include <sys/mman.h>
