@@ -221,6 +221,17 @@ bool sculpt(std::span<const std::uint8_t> dlta, const bitmap_header& bitmap, pla
 
 }  // namespace
 
+std::uint32_t counted_bits(std::uint8_t operation, std::uint32_t bits) {
+    std::uint32_t defined = 0;
+    switch (operation) {
+        case byte_vertical_delta: defined = xor_bit; break;
+        case short_long_vertical_delta:
+        case word_vertical_delta: defined = long_data_bit; break;
+        default: break;
+    }
+    return (bits & ~defined) == 0 ? bits : 0;
+}
+
 bool is_delta_operation(std::uint8_t operation) {
     return operation == byte_vertical_delta || operation == short_long_vertical_delta ||
            operation == word_vertical_delta || operation == sculpt_delta;
@@ -228,6 +239,7 @@ bool is_delta_operation(std::uint8_t operation) {
 
 bool apply_delta(std::uint8_t operation, std::uint32_t bits, std::span<const std::uint8_t> dlta,
                  const bitmap_header& bitmap, plane_buffers& planes) {
+    bits = counted_bits(operation, bits);
     switch (operation) {
         case byte_vertical_delta:
         case short_long_vertical_delta:

@@ -13,6 +13,10 @@ constexpr std::uint8_t short_long_vertical_delta = 7;
 constexpr std::uint8_t word_vertical_delta = 8;
 constexpr std::uint8_t sculpt_delta = 74;  // 'J'
 
+// Writers leave garbage in ANHD's bits: a value with a bit the operation does
+// not define reads as 0.
+std::uint32_t counted_bits(std::uint8_t operation, std::uint32_t bits);
+
 bool is_delta_operation(std::uint8_t operation);
 
 // Applies the DLTA to `planes` (laid out as plane_buffers keeps them). Writes

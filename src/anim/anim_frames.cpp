@@ -40,9 +40,12 @@ anim_header read_anim_header(const chunk_index& chunks) {
     return header;
 }
 
-// How many frames back a frame's delta reaches.
+// How many frames back a frame's delta reaches. Writers leave garbage in the
+// field: only the values the ANIM documents define count, and 0 and the rest
+// mean two.
 std::size_t reach_back(const anim_header& header) {
-    return header.interleave == 0 ? 2 : header.interleave;
+    const std::uint8_t k = header.interleave;
+    return k == 1 || k == 2 || k == 4 ? k : 2;
 }
 
 frame_cursor cursor_at(std::span<const std::uint8_t> file, std::size_t start, std::size_t end) {

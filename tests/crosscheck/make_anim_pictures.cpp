@@ -62,5 +62,10 @@ int main(int argc, char** argv) {
     fixture::anim_plan narrow = scene(74, 200, 20, 8);
     narrow.sculpt_columns = true;
     write(folder, "opJ_narrow_columns", narrow);
+    // Garbage ANHD fields as Videoscape 3D leaves them: ffmpeg reads neither field here, nor do we.
+    fixture::anim_plan videoscape_op5 = scene(5, 70, 31, 9);
+    videoscape_op5.interleave = 49;
+    videoscape_op5.stray_bits = 0x316A;
+    write(folder, "op5_garbage_fields", videoscape_op5);
     return 0;
 }

@@ -244,12 +244,15 @@ struct anim_plan {
     bool long_data = false;      // ops 7 and 8
     bool xor_data = false;       // op 5: XOR the values, as brushes do
     bool sculpt_columns = false; // op J: code 1 column groups in place of code 2 rows
-    std::uint8_t interleave = 0; // 0: two frames back
+    std::uint8_t interleave = 0; // 0 and values other than 1, 2 and 4: two frames back
+    std::uint32_t stray_bits = 0;  // ORed into every delta's ANHD bits, as some writers leave them
     std::optional<std::pair<std::uint16_t, std::uint8_t>> dpan;  // nframes, fps
     std::vector<anim_frame> frames;
 };
 
-inline std::size_t reach_back(std::uint8_t interleave) { return interleave == 0 ? 2 : interleave; }
+inline std::size_t reach_back(std::uint8_t interleave) {
+    return interleave == 1 || interleave == 2 || interleave == 4 ? interleave : 2;
+}
 
 // The DLTA that makes `after` from `before`.
 inline bytes delta_for(const anim_plan& a, const plane_set& before, const plane_set& after) {
@@ -267,6 +270,18 @@ inline bytes delta_for(const anim_plan& a, const plane_set& before, const plane_
         return vertical_delta(a.operation, zero, difference, a.width, a.height);
     }
     return vertical_delta(a.operation, before, after, a.width, a.height, a.long_data);
+}
+
+// The ANHD bits the plan's deltas are written with.
+inline std::uint32_t delta_bits(const anim_plan& a) {
+    std::uint32_t bits = a.stray_bits;
+    if ((a.operation == 7 || a.operation == 8) && a.long_data) {
+        bits |= 1;
+    }
+    if (a.xor_data) {
+        bits |= 2;
+    }
+    return bits;
 }
 
 inline bytes anim_file(const anim_plan& a) {
@@ -297,14 +312,7 @@ inline bytes anim_file(const anim_plan& a) {
         } else {
             const std::size_t back = reach_back(a.interleave);
             const plane_set& before = planes[i >= back ? i - back : 0];
-            std::uint32_t bits = 0;
-            if ((a.operation == 7 || a.operation == 8) && a.long_data) {
-                bits |= 1;
-            }
-            if (a.xor_data) {
-                bits |= 2;
-            }
-            append(chunks, chunk("ANHD", anhd({a.operation, a.frames[i].reltime, a.interleave, bits})));
+            append(chunks, chunk("ANHD", anhd({a.operation, a.frames[i].reltime, a.interleave, delta_bits(a)})));
             if (!a.frames[i].palette.empty()) {
                 append(chunks, chunk("CMAP", cmap(a.frames[i].palette)));
             }

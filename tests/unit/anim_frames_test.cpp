@@ -57,14 +57,15 @@ std::vector<bytes> expected_frames(const anim_plan& a) {
     return out;
 }
 
-anim_plan scene(std::uint8_t operation, std::uint16_t width, std::uint16_t height, std::size_t frames = 7) {
+anim_plan scene(std::uint8_t operation, std::uint16_t width, std::uint16_t height, std::size_t frames = 7,
+                std::uint8_t plane_count = 4) {
     anim_plan a;
     a.width = width;
     a.height = height;
-    a.plane_count = 4;
-    a.palette = fixture::ramp_palette(16);
+    a.plane_count = plane_count;
+    a.palette = fixture::ramp_palette(std::size_t{1} << plane_count);
     a.operation = operation;
-    a.frames = fixture::moving_block(width, height, 16, frames);
+    a.frames = fixture::moving_block(width, height, std::size_t{1} << plane_count, frames);
     return a;
 }
 
@@ -76,17 +77,20 @@ struct operation_case {
     bool xor_data;
     bool sculpt_columns;
     std::uint8_t interleave;
+    std::uint8_t plane_count = 4;
+    std::uint32_t stray_bits = 0;  // left in ANHD by some writers: bits the operation does not define
 };
 
 class delta_operation : public ::testing::TestWithParam<operation_case> {};
 
 TEST_P(delta_operation, every_frame_is_the_picture_encoded) {
     const operation_case& c = GetParam();
-    anim_plan a = scene(c.operation, c.width, 23);
+    anim_plan a = scene(c.operation, c.width, 23, 7, c.plane_count);
     a.long_data = c.long_data;
     a.xor_data = c.xor_data;
     a.sculpt_columns = c.sculpt_columns;
     a.interleave = c.interleave;
+    a.stray_bits = c.stray_bits;
     a.frames[3].palette = {{1, 2, 3}, {250, 251, 252}};  // a CMAP from frame 3 on
     const decoded_frames got = decode_all(fixture::anim_file(a));
     const std::vector<bytes> want = expected_frames(a);
@@ -99,14 +103,20 @@ TEST_P(delta_operation, every_frame_is_the_picture_encoded) {
 }
 
 // Widths where columns end: 70 has a pad byte column (row_bytes 10), 48 an odd number of words (6 bytes),
-// 80 whole long words; below 320, Sculpt's offsets are centred on a 320-pixel screen.
+// 80 whole long words; below 320, Sculpt's offsets are centred on a 320-pixel screen. Interleave 3 and 49
+// and stray bits are garbage that real writers leave: they read as two frames back and bits 0.
 INSTANTIATE_TEST_SUITE_P(
     anim, delta_operation,
     ::testing::Values(operation_case{"op0_bodies", 0, 70, false, false, false, 0},
                       operation_case{"op5", 5, 70, false, false, false, 0},
                       operation_case{"op5_xor", 5, 70, false, true, false, 0},
+                      operation_case{"op5_brush", 5, 70, false, true, false, 1},
+                      operation_case{"op5_garbage_fields", 5, 70, false, false, false, 49, 4, 0x316A},
                       operation_case{"op5_interleave_1", 5, 48, false, false, false, 1},
                       operation_case{"op5_interleave_3", 5, 48, false, false, false, 3},
+                      operation_case{"op7_garbage_fields", 7, 70, false, false, false, 49, 4, 0x4E6A0021},
+                      operation_case{"op8_garbage_fields", 8, 48, false, false, false, 200, 4, 0x4E6A0021},
+                      operation_case{"opJ_garbage_fields", 74, 336, false, false, false, 49, 4, 0x7F0280EA},
                       operation_case{"op7_short", 7, 70, false, false, false, 0},
                       operation_case{"op7_long", 7, 80, true, false, false, 0},
                       operation_case{"op7_long_odd_words", 7, 48, true, false, false, 0},
