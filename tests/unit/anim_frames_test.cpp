@@ -108,6 +108,10 @@ TEST_P(delta_operation, every_frame_is_the_picture_encoded) {
 INSTANTIATE_TEST_SUITE_P(
     anim, delta_operation,
     ::testing::Values(operation_case{"op0_bodies", 0, 70, false, false, false, 0},
+                      operation_case{"op3_1_plane", 3, 70, false, false, false, 0, 1},
+                      operation_case{"op3", 3, 48, false, false, false, 0},
+                      operation_case{"op3_8_planes", 3, 90, false, false, false, 0, 8},
+                      operation_case{"op3_garbage_fields", 3, 80, false, false, false, 49, 5, 0x4E6A0021},
                       operation_case{"op5", 5, 70, false, false, false, 0},
                       operation_case{"op5_xor", 5, 70, false, true, false, 0},
                       operation_case{"op5_brush", 5, 70, false, true, false, 1},
@@ -117,6 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
                       operation_case{"op7_garbage_fields", 7, 70, false, false, false, 49, 4, 0x4E6A0021},
                       operation_case{"op8_garbage_fields", 8, 48, false, false, false, 200, 4, 0x4E6A0021},
                       operation_case{"opJ_garbage_fields", 74, 336, false, false, false, 49, 4, 0x7F0280EA},
+                      operation_case{"opl_1_plane", 108, 64, false, false, false, 0, 1},
+                      // By rowBytes, as the rule says; ffmpeg's rows of ceil(w/8) bytes differ here.
+                      operation_case{"opl_odd_width", 108, 70, false, false, false, 0},
+                      operation_case{"opl_8_planes", 108, 90, false, false, false, 0, 8},
+                      operation_case{"opl_garbage_fields", 108, 48, false, false, false, 3, 6, 0x7F0280EA},
                       operation_case{"op7_short", 7, 70, false, false, false, 0},
                       operation_case{"op7_long", 7, 80, true, false, false, 0},
                       operation_case{"op7_long_odd_words", 7, 48, true, false, false, 0},
@@ -127,6 +136,33 @@ INSTANTIATE_TEST_SUITE_P(
                       operation_case{"opJ_columns", 74, 336, false, false, true, 0},
                       operation_case{"opJ_narrow", 74, 200, false, false, false, 0}),
     [](const ::testing::TestParamInfo<operation_case>& info) { return std::string(info.param.name); });
+
+// Op 3 sees a plane as one run of words, the last of which the bottom-right pixel changing in every frame
+// reaches. A list may also end without its mark where fewer than 4 bytes are left.
+TEST(anim_frames, cursor_deltas_reach_the_planes_end_and_the_chunks_end) {
+    struct tail_case {
+        const char* name;
+        std::uint8_t operation;
+        std::size_t drop;  // bytes cut off each DLTA's end: 2 is the last list's end mark
+        bytes tail;        // then appended
+    };
+    const tail_case cases[] = {{"short delta", 3, 0, {}},
+                               {"short delta without its last end mark", 3, 2, {}},
+                               {"short delta with a stray word for an end", 3, 2, {0x00, 0x05}},
+                               {"short delta with three stray bytes", 3, 2, {0xFF, 0xFE, 0x00}}};
+    for (const tail_case& c : cases) {
+        anim_plan a = scene(c.operation, 70, 23, 6);
+        for (std::size_t f = 1; f < a.frames.size(); ++f) {
+            a.frames[f].values.back() = static_cast<std::uint32_t>(f);
+        }
+        const decoded_frames got = decode_all(fixture::anim_file(a, [&](std::size_t, bytes& dlta) {
+            dlta.resize(dlta.size() - c.drop);
+            fixture::append(dlta, c.tail);
+        }));
+        EXPECT_TRUE(got.notes.empty()) << c.name;
+        EXPECT_EQ(got.pixels, expected_frames(a)) << c.name;
+    }
+}
 
 TEST(anim_frames, frame_zero_equals_the_converted_picture) {
     const bytes file = fixture::anim_file(scene(5, 70, 23));
@@ -232,7 +268,22 @@ TEST(anim_frames, durations_follow_the_next_reltime_or_dpan_fps) {
     }
 }
 
-// The DLTA of frame 3 made bad in each way; frames 0-2 stay, with one warning.
+// A DLTA of a table of `table_words` u16 words, `pointers` at its start, then `words`.
+bytes table_and_words(std::size_t table_words, std::initializer_list<std::uint32_t> pointers,
+                      std::initializer_list<std::uint16_t> words) {
+    bytes out(2 * table_words, 0);
+    std::size_t at = 0;
+    for (const std::uint32_t pointer : pointers) {
+        fixture::patch_be32(out, at, pointer);
+        at += 4;
+    }
+    for (const std::uint16_t word : words) {
+        fixture::append_be16(out, word);
+    }
+    return out;
+}
+
+// The DLTA of frame 3 made bad in each way; frames 0-2 stay, with one warning. The planes hold 336 words.
 TEST(anim_frames, a_damaged_frame_ends_the_animation_with_one_warning) {
     struct damage_case {
         const char* name;
@@ -257,6 +308,21 @@ TEST(anim_frames, a_damaged_frame_ends_the_animation_with_one_warning) {
                  fixture::append_be16(d, word);
              }
          }},
+        {"short delta: plane list past the chunk", 3, [](bytes& d) { fixture::patch_be32(d, 4, 0x7FFFFFF0); }},
+        {"short delta: no table", 3, [](bytes& d) { d.resize(30); }},
+        {"short delta: run past the chunk", 3, [](bytes& d) { d = table_and_words(16, {32}, {0xFFFE, 100, 1, 2}); }},
+        {"short delta: cursor past the plane", 3, [](bytes& d) { d = table_and_words(16, {32}, {300, 1, 36, 2}); }},
+        {"short delta: run past the plane", 3,
+         [](bytes& d) {
+             d = table_and_words(16, {32}, {330, 1, 0xFFFE, 6});
+             d.insert(d.end(), 12, 0xAA);
+         }},
+        // Data words from word 32 on, pairs from word 33 on.
+        {"word columns: word past the plane", 108,
+         [](bytes& d) { d = table_and_words(32, {32, 0, 0, 0, 0, 0, 0, 0, 33}, {7, 336, 1, 0xFFFF}); }},
+        {"word columns: copy past the chunk", 108,
+         [](bytes& d) { d = table_and_words(32, {32, 0, 0, 0, 0, 0, 0, 0, 33}, {7, 0, 100, 0xFFFF}); }},
+        {"word columns: pairs without their end mark", 108, [](bytes& d) { d.resize(d.size() - 2); }},
     };
     for (const damage_case& c : cases) {
         const anim_plan a = scene(c.operation, 336, 16, 6);
@@ -273,7 +339,8 @@ TEST(anim_frames, a_damaged_frame_ends_the_animation_with_one_warning) {
                 fixture::append(chunks, fixture::chunk("CMAP", fixture::cmap(a.palette)));
                 fixture::append(chunks, fixture::chunk("BODY", fixture::body(planes[0], a.width, a.height)));
             } else {
-                fixture::append(chunks, fixture::chunk("ANHD", fixture::anhd({c.operation, 1, 0, 0})));
+                fixture::append(chunks,
+                                fixture::chunk("ANHD", fixture::anhd({c.operation, 1, 0, fixture::delta_bits(a)})));
                 bytes dlta = fixture::delta_for(a, planes[i >= 2 ? i - 2 : 0], planes[i]);
                 if (i == 3) {
                     c.spoil(dlta);
@@ -294,21 +361,25 @@ TEST(anim_frames, a_damaged_frame_ends_the_animation_with_one_warning) {
     }
 }
 
+// Op 1 has no DLTA to apply, op 4 is not read, 'd' has no document.
 TEST(anim_frames, an_operation_not_read_ends_the_animation) {
-    anim_plan a = scene(5, 48, 16, 4);
-    bytes file = fixture::anim_file(a);
-    // ANHD's operation byte of the third FORM: the first ANHD holds 0, the later ones 5.
-    std::size_t seen = 0;
-    for (std::size_t i = 0; i + 8 < file.size(); ++i) {
-        if (std::string(file.begin() + static_cast<long>(i), file.begin() + static_cast<long>(i) + 4) == "ANHD" &&
-            ++seen == 3) {
-            file[i + 8] = 3;
+    for (const std::uint8_t operation : {1, 4, 100}) {
+        anim_plan a = scene(5, 48, 16, 4);
+        bytes file = fixture::anim_file(a);
+        // ANHD's operation byte of the third FORM: the first ANHD holds 0, the later ones 5.
+        std::size_t seen = 0;
+        for (std::size_t i = 0; i + 8 < file.size(); ++i) {
+            if (std::string(file.begin() + static_cast<long>(i), file.begin() + static_cast<long>(i) + 4) == "ANHD" &&
+                ++seen == 3) {
+                file[i + 8] = operation;
+            }
         }
+        const decoded_frames got = decode_all(file);
+        EXPECT_EQ(got.pixels.size(), 2U);
+        ASSERT_EQ(got.notes.size(), 1U);
+        EXPECT_EQ(got.notes[0].text, "ANIM frame 3: delta operation " + std::to_string(operation) +
+                                         " is not read; the animation ends with frame 2.");
     }
-    const decoded_frames got = decode_all(file);
-    EXPECT_EQ(got.pixels.size(), 2U);
-    ASSERT_EQ(got.notes.size(), 1U);
-    EXPECT_EQ(got.notes[0].text, "ANIM frame 3: delta operation 3 is not read; the animation ends with frame 2.");
 }
 
 // Nothing big is made before the caller has checked the memory need.
