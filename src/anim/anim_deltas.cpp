@@ -8,6 +8,9 @@ namespace {
 
 constexpr std::uint32_t long_data_bit = 1;
 constexpr std::uint32_t xor_bit = 2;
+constexpr std::uint32_t run_length_bit = 8;  // op 4
+constexpr std::uint32_t vertical_bit = 16;   // op 4
+constexpr std::uint32_t general_delta_bits = 0x3F;
 
 // A read position inside the DLTA that never leaves it.
 struct delta_reader {
@@ -221,8 +224,8 @@ bool sculpt(std::span<const std::uint8_t> dlta, const bitmap_header& bitmap, pla
 
 std::int16_t signed_word(std::uint32_t word) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(word)); }
 
-// Op 3: a cursor moves along each plane seen as one run of `element`-byte
-// elements, whatever its rows.
+// Ops 2 and 3: a cursor moves along each plane seen as one run of `element`-byte
+// elements (longwords or words), whatever its rows.
 bool cursor_delta(std::span<const std::uint8_t> dlta, const bitmap_header& bitmap, plane_buffers& planes,
                   std::size_t element) {
     constexpr std::size_t plane_lists = 8;
@@ -240,6 +243,7 @@ bool cursor_delta(std::span<const std::uint8_t> dlta, const bitmap_header& bitma
             return false;
         }
         std::uint8_t* plane = kept_plane(bitmap, planes, p);
+        // A longword over the plane's end keeps the bytes inside it.
         auto put = [&](std::uint64_t at, std::uint32_t value) {
             const std::uint64_t start = at * element;
             if (start >= plane_bytes) {
@@ -283,7 +287,7 @@ bool cursor_delta(std::span<const std::uint8_t> dlta, const bitmap_header& bitma
     return true;
 }
 
-// Op 'l': each plane's data words, and its (word, count) pairs, each a
+// Ops 4 and 'l': each plane's data words, and its (word, count) pairs, each a
 // run down the word column from that word of the plane. The table's offsets
 // count `pointer_unit` bytes.
 bool word_column_lists(std::span<const std::uint8_t> dlta, const bitmap_header& bitmap, plane_buffers& planes,
@@ -345,7 +349,9 @@ bool word_column_lists(std::span<const std::uint8_t> dlta, const bitmap_header& 
 std::uint32_t counted_bits(std::uint8_t operation, std::uint32_t bits) {
     std::uint32_t defined = 0;
     switch (operation) {
-        case byte_vertical_delta: defined = xor_bit; break;
+        case general_delta: defined = general_delta_bits; break;
+        case byte_vertical_delta:
+        case stereo_delta: defined = xor_bit; break;
         case short_long_vertical_delta:
         case word_vertical_delta: defined = long_data_bit; break;
         default: break;
@@ -353,21 +359,38 @@ std::uint32_t counted_bits(std::uint8_t operation, std::uint32_t bits) {
     return (bits & ~defined) == 0 ? bits : 0;
 }
 
-bool is_delta_operation(std::uint8_t operation) {
-    return operation == short_delta || operation == byte_vertical_delta || operation == short_long_vertical_delta ||
-           operation == word_vertical_delta || operation == sculpt_delta || operation == word_column_delta;
+bool is_delta_operation(std::uint8_t operation, std::uint32_t bits) {
+    switch (operation) {
+        case long_delta:
+        case short_delta:
+        case byte_vertical_delta:
+        case stereo_delta:
+        case short_long_vertical_delta:
+        case word_vertical_delta:
+        case sculpt_delta:
+        case word_column_delta: return true;
+        case general_delta:
+            // The one form the ANIM text gives code for; XOR may go with it.
+            return (counted_bits(operation, bits) & ~xor_bit) == (run_length_bit | vertical_bit);
+        default: return false;
+    }
 }
 
 bool apply_delta(std::uint8_t operation, std::uint32_t bits, std::span<const std::uint8_t> dlta,
                  const bitmap_header& bitmap, plane_buffers& planes) {
+    if (!is_delta_operation(operation, bits)) {
+        return false;
+    }
     bits = counted_bits(operation, bits);
     switch (operation) {
+        case long_delta: return cursor_delta(dlta, bitmap, planes, 4);
         case short_delta: return cursor_delta(dlta, bitmap, planes, 2);
+        case general_delta: return word_column_lists(dlta, bitmap, planes, 1, (bits & xor_bit) != 0);
         case byte_vertical_delta:
+        case stereo_delta: return vertical(layout_of(byte_vertical_delta, bits), dlta, bitmap, planes);
         case short_long_vertical_delta:
         case word_vertical_delta: return vertical(layout_of(operation, bits), dlta, bitmap, planes);
         case sculpt_delta: return sculpt(dlta, bitmap, planes);
-        case word_column_delta: return word_column_lists(dlta, bitmap, planes, 2, false);
-        default: return false;
+        default: return word_column_lists(dlta, bitmap, planes, 2, false);  // word_column_delta
     }
 }

@@ -160,7 +160,7 @@ bool decode_frame(anim_reader& anim, anim_state& state, const picture_form& form
             planes = state.frames[source % count];
         }
         if (dlta != nullptr) {
-            if (!is_delta_operation(header.operation)) {
+            if (!is_delta_operation(header.operation, header.bits)) {
                 note_ending(index, "delta operation " + std::to_string(header.operation) + " is not read", notes);
                 return false;
             }

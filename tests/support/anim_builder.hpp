@@ -167,7 +167,7 @@ inline std::uint32_t plane_element(const bytes& plane, std::size_t at, std::size
     return value;
 }
 
-// DLTA of operation 3 (`element` 2: words): 8 plane offsets, then for each
+// DLTA of operation 3 (`element` 2: words) or 2 (4: longwords): 8 plane offsets, then for each
 // changed plane one cursor over it as a run of elements. A lone changed element is put by a
 // forward offset, two or more in a row by a negative offset and a count; a single unchanged
 // element between changed ones is written over, so that runs cross row ends.
@@ -221,7 +221,7 @@ inline bytes cursor_delta(const plane_set& before, const plane_set& after, std::
     return out;
 }
 
-// DLTA of operation 'l' (108; `pointer_unit` 2, its offsets counting words):
+// DLTA of operation 'l' (108; `pointer_unit` 2, its offsets counting words) or 4 (1: bytes):
 // offsets 0-7 to each changed plane's data words, 8-15 to its (word, count) pairs, each
 // pair a same run (count < 0) or copied words down the word column from that word.
 inline bytes word_column_delta(const plane_set& before, const plane_set& after, std::size_t width,
@@ -340,9 +340,9 @@ struct anim_plan {
     std::uint8_t plane_count = 0;
     std::vector<colour> palette;
     std::uint32_t camg_mode = 0;
-    std::uint8_t operation = 5;  // 3, 5, 7, 8, 74 (J) or 108 ('l'); 0: every frame a BODY
+    std::uint8_t operation = 5;  // 2, 3, 4, 5, 6, 7, 8, 74 (J) or 108 ('l'); 0: every frame a BODY
     bool long_data = false;      // ops 7 and 8
-    bool xor_data = false;       // op 5: XOR the values, as brushes do
+    bool xor_data = false;       // ops 4, 5 and 6: XOR the values, as brushes do
     bool sculpt_columns = false; // op J: code 1 column groups in place of code 2 rows
     std::uint8_t interleave = 0; // 0 and values other than 1, 2 and 4: two frames back
     std::uint32_t stray_bits = 0;  // ORed into every delta's ANHD bits, as some writers leave them
@@ -367,10 +367,16 @@ inline bytes delta_for(const anim_plan& a, const plane_set& before, const plane_
             }
         }
         const plane_set zero(after.size(), bytes(after[0].size(), 0));
-        return vertical_delta(a.operation, zero, difference, a.width, a.height);
+        if (a.operation == 4) {
+            return word_column_delta(zero, difference, a.width, a.height, 1);
+        }
+        return vertical_delta(5, zero, difference, a.width, a.height);
     }
     switch (a.operation) {
+        case 2: return cursor_delta(before, after, 4);
         case 3: return cursor_delta(before, after, 2);
+        case 4: return word_column_delta(before, after, a.width, a.height, 1);
+        case 6: return vertical_delta(5, before, after, a.width, a.height);
         case 108: return word_column_delta(before, after, a.width, a.height, 2);
         default: return vertical_delta(a.operation, before, after, a.width, a.height, a.long_data);
     }
@@ -381,6 +387,9 @@ inline std::uint32_t delta_bits(const anim_plan& a) {
     std::uint32_t bits = a.stray_bits;
     if ((a.operation == 7 || a.operation == 8) && a.long_data) {
         bits |= 1;
+    }
+    if (a.operation == 4) {
+        bits |= 0x18;  // run-length lists down the columns: the one form of op 4 read
     }
     if (a.xor_data) {
         bits |= 2;

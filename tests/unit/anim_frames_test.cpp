@@ -108,16 +108,21 @@ TEST_P(delta_operation, every_frame_is_the_picture_encoded) {
 INSTANTIATE_TEST_SUITE_P(
     anim, delta_operation,
     ::testing::Values(operation_case{"op0_bodies", 0, 70, false, false, false, 0},
+                      operation_case{"op2", 2, 70, false, false, false, 0},
+                      operation_case{"op2_whole_longwords", 2, 48, false, false, false, 0, 3},
                       operation_case{"op3_1_plane", 3, 70, false, false, false, 0, 1},
                       operation_case{"op3", 3, 48, false, false, false, 0},
                       operation_case{"op3_8_planes", 3, 90, false, false, false, 0, 8},
                       operation_case{"op3_garbage_fields", 3, 80, false, false, false, 49, 5, 0x4E6A0021},
+                      operation_case{"op4", 4, 70, false, false, false, 0},
+                      operation_case{"op4_xor", 4, 48, false, true, false, 0},
                       operation_case{"op5", 5, 70, false, false, false, 0},
                       operation_case{"op5_xor", 5, 70, false, true, false, 0},
                       operation_case{"op5_brush", 5, 70, false, true, false, 1},
                       operation_case{"op5_garbage_fields", 5, 70, false, false, false, 49, 4, 0x316A},
                       operation_case{"op5_interleave_1", 5, 48, false, false, false, 1},
                       operation_case{"op5_interleave_3", 5, 48, false, false, false, 3},
+                      operation_case{"op6", 6, 48, false, false, false, 4},
                       operation_case{"op7_garbage_fields", 7, 70, false, false, false, 49, 4, 0x4E6A0021},
                       operation_case{"op8_garbage_fields", 8, 48, false, false, false, 200, 4, 0x4E6A0021},
                       operation_case{"opJ_garbage_fields", 74, 336, false, false, false, 49, 4, 0x7F0280EA},
@@ -137,8 +142,9 @@ INSTANTIATE_TEST_SUITE_P(
                       operation_case{"opJ_narrow", 74, 200, false, false, false, 0}),
     [](const ::testing::TestParamInfo<operation_case>& info) { return std::string(info.param.name); });
 
-// Op 3 sees a plane as one run of words, the last of which the bottom-right pixel changing in every frame
-// reaches. A list may also end without its mark where fewer than 4 bytes are left.
+// Ops 2 and 3 see a plane as one run of elements: at 70 x 23 its 230 bytes end in half a longword, which
+// the bottom-right pixel changing in every frame reaches. A list may also end without its mark where
+// fewer than 4 bytes are left.
 TEST(anim_frames, cursor_deltas_reach_the_planes_end_and_the_chunks_end) {
     struct tail_case {
         const char* name;
@@ -146,7 +152,8 @@ TEST(anim_frames, cursor_deltas_reach_the_planes_end_and_the_chunks_end) {
         std::size_t drop;  // bytes cut off each DLTA's end: 2 is the last list's end mark
         bytes tail;        // then appended
     };
-    const tail_case cases[] = {{"short delta", 3, 0, {}},
+    const tail_case cases[] = {{"long delta", 2, 0, {}},
+                               {"short delta", 3, 0, {}},
                                {"short delta without its last end mark", 3, 2, {}},
                                {"short delta with a stray word for an end", 3, 2, {0x00, 0x05}},
                                {"short delta with three stray bytes", 3, 2, {0xFF, 0xFE, 0x00}}};
@@ -317,6 +324,8 @@ TEST(anim_frames, a_damaged_frame_ends_the_animation_with_one_warning) {
              d = table_and_words(16, {32}, {330, 1, 0xFFFE, 6});
              d.insert(d.end(), 12, 0xAA);
          }},
+        {"long delta: longword past the plane", 2, [](bytes& d) { d = table_and_words(16, {32}, {168, 0, 1}); }},
+        {"general delta: pairs past the chunk", 4, [](bytes& d) { fixture::patch_be32(d, 32, 0x7FFFFFF0); }},
         // Data words from word 32 on, pairs from word 33 on.
         {"word columns: word past the plane", 108,
          [](bytes& d) { d = table_and_words(32, {32, 0, 0, 0, 0, 0, 0, 0, 33}, {7, 336, 1, 0xFFFF}); }},
@@ -361,7 +370,7 @@ TEST(anim_frames, a_damaged_frame_ends_the_animation_with_one_warning) {
     }
 }
 
-// Op 1 has no DLTA to apply, op 4 is not read, 'd' has no document.
+// Op 1 has no DLTA to apply, op 4 is read only as run-length lists down the columns (bits 0 here), 'd' has no document.
 TEST(anim_frames, an_operation_not_read_ends_the_animation) {
     for (const std::uint8_t operation : {1, 4, 100}) {
         anim_plan a = scene(5, 48, 16, 4);
