@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -367,6 +368,62 @@ TEST(anim_frames, a_damaged_frame_ends_the_animation_with_one_warning) {
         ASSERT_EQ(got.notes.size(), 1U) << c.name;
         EXPECT_EQ(got.notes[0].severity, note_severity::warning);
         EXPECT_EQ(got.notes[0].text, "ANIM frame 4: damaged DLTA; the animation ends with frame 3.") << c.name;
+    }
+}
+
+// The frame FORMs of an ANIM file, each at its offset: the ANIM's own header is 12 bytes.
+std::vector<std::size_t> frame_offsets(const bytes& file) {
+    std::vector<std::size_t> offsets;
+    for (std::size_t at = 12; at + 8 <= file.size();) {
+        offsets.push_back(at);
+        const std::size_t size = std::size_t{file[at + 4]} << 24 | std::size_t{file[at + 5]} << 16 |
+                                 std::size_t{file[at + 6]} << 8 | file[at + 7];
+        at += 8 + size + size % 2;
+    }
+    return offsets;
+}
+
+// The shape of a real ANIM cut at a file's length (amos_Bug.Anim, 60,000 of its 117,988 bytes): DPAN counts
+// more frames than are left, the ANIM and the last FORM claim more than the file holds, and the DLTA breaks
+// off inside its lists. A frame that is not whole is not shown, whatever of it could be read.
+TEST(anim_frames, a_frame_cut_short_ends_the_animation_before_it) {
+    anim_plan a = scene(5, 320, 32, 8, 3);
+    a.dpan = std::pair<std::uint16_t, std::uint8_t>{95, 0};  // no rate: reltimes count
+    const bytes whole = fixture::anim_file(a);
+    const std::vector<std::size_t> forms = frame_offsets(whole);
+    ASSERT_EQ(forms.size(), 8U);
+    // Frame 5's FORM: its header, the ILBM type, then ANHD (8 + 40 bytes) and DLTA.
+    const std::size_t anhd = forms[5] + 12;
+    const std::size_t dlta = anhd + 48;
+    struct cut_case {
+        const char* name;
+        std::function<void(bytes&)> cut;
+    };
+    const cut_case cases[] = {
+        {"the file ends inside the DLTA's lists",
+         [&](bytes& f) { f.resize(dlta + 8 + (forms[6] - dlta - 8) / 2); }},
+        {"the file ends inside the ANHD", [&](bytes& f) { f.resize(anhd + 20); }},
+        {"the file ends after the ANHD", [&](bytes& f) { f.resize(dlta); }},
+        {"the DLTA claims more than its FORM",
+         [&](bytes& f) { fixture::patch_be32(f, dlta + 4, static_cast<std::uint32_t>(forms[6] - dlta)); }},
+        {"the FORM claims more than its ANIM",
+         [&](bytes& f) { fixture::patch_be32(f, 4, static_cast<std::uint32_t>(dlta + 100 - 8)); }},
+    };
+    const std::vector<bytes> want = expected_frames(a);
+    for (const cut_case& c : cases) {
+        bytes file = whole;
+        c.cut(file);
+        const decoded_frames got = decode_all(file);
+        EXPECT_EQ(got.counted, 5U) << c.name;
+        ASSERT_EQ(got.pixels.size(), 5U) << c.name;
+        for (std::size_t i = 0; i < 5; ++i) {
+            EXPECT_EQ(got.pixels[i], want[i]) << c.name << " frame " << i;
+        }
+        // The last frame shown keeps its own reltime, not one read from the frame cut short.
+        EXPECT_EQ(got.durations.back().count, a.frames[4].reltime) << c.name;
+        ASSERT_EQ(got.notes.size(), 1U) << c.name;
+        EXPECT_EQ(got.notes[0].severity, note_severity::warning);
+        EXPECT_EQ(got.notes[0].text, "ANIM frame 6: cut short; the animation ends with frame 5.") << c.name;
     }
 }
 
