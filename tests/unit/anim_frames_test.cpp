@@ -254,6 +254,42 @@ TEST(anim_frames, loop_frames_and_frame_counts) {
     }
 }
 
+// Without DPAN, as in a real HAM6 animation of op 7: the last two FORMs are left out when they show frames 0
+// and 1 and there are at least four. The frames are checked against the same pictures as BODYs, all given.
+TEST(anim_frames, loop_frames_of_a_ham_animation_without_dpan) {
+    struct loop_case {
+        const char* name;
+        std::size_t forms;
+        std::vector<std::pair<std::size_t, std::size_t>> copies;  // frame `first` shows frame `second`
+        std::size_t given;
+    };
+    const loop_case cases[] = {
+        {"loop frames left out", 9, {{7, 0}, {8, 1}}, 7},
+        {"only the last shows frame 1", 9, {{8, 1}}, 9},
+        {"the last two show frames 1 and 0", 9, {{7, 1}, {8, 0}}, 9},
+        {"four FORMs", 4, {{2, 0}, {3, 1}}, 2},
+        {"three FORMs, all alike", 3, {{1, 0}, {2, 0}}, 3},
+    };
+    for (const loop_case& c : cases) {
+        anim_plan a = scene(7, 64, 16, c.forms, 6);
+        a.palette = fixture::ramp_palette(16);
+        a.camg_mode = 0x800;
+        for (const auto& [frame, shown] : c.copies) {
+            a.frames[frame] = a.frames[shown];
+        }
+        const decoded_frames got = decode_all(fixture::anim_file(a));
+        anim_plan bodies = a;
+        bodies.operation = 0;
+        bodies.dpan = std::pair<std::uint16_t, std::uint8_t>{c.forms, 0};  // every FORM
+        decoded_frames want = decode_all(fixture::anim_file(bodies));
+        ASSERT_EQ(want.pixels.size(), c.forms) << c.name;
+        want.pixels.resize(c.given);
+        EXPECT_EQ(got.counted, c.given) << c.name;
+        EXPECT_EQ(got.pixels, want.pixels) << c.name;
+        EXPECT_TRUE(got.notes.empty()) << c.name;
+    }
+}
+
 TEST(anim_frames, durations_follow_the_next_reltime_or_dpan_fps) {
     anim_plan a = scene(5, 48, 16, 4);
     a.frames[0].reltime = 9;
