@@ -161,6 +161,24 @@ void add_frame_seeds(const Add& add) {
     fixture::anim_plan columns = scene(74, 20);
     columns.sculpt_columns = true;
     add("anim_opJ_columns.anim", fixture::anim_file(columns));
+    add("anim_op2.anim", fixture::anim_file(scene(2, 20)));
+    add("anim_op3.anim", fixture::anim_file(scene(3, 20)));
+    add("anim_op4.anim", fixture::anim_file(scene(4, 20)));
+    fixture::anim_plan op4_xor = scene(4, 40);
+    op4_xor.xor_data = true;
+    add("anim_op4_xor.anim", fixture::anim_file(op4_xor));
+    fixture::anim_plan op6 = scene(6, 20);
+    op6.interleave = 4;
+    add("anim_op6.anim", fixture::anim_file(op6));
+    add("anim_opl.anim", fixture::anim_file(scene(108, 20)));
+    fixture::anim_plan garbage = scene(5, 20);
+    garbage.interleave = 49;
+    garbage.stray_bits = 0x316A;
+    add("anim_op5_garbage_fields.anim", fixture::anim_file(garbage));
+    // Cut inside the last frame's DLTA, as a download that broke off.
+    bytes cut = fixture::anim_file(scene(3, 20));
+    cut.resize(cut.size() - 6);
+    add("anim_op3_cut.anim", cut);
 
     auto cycling = [&](std::uint8_t planes, std::uint32_t mode, const bytes& ranges) {
         fixture::picture p = indexed(14, 3, planes);

@@ -8,6 +8,9 @@ namespace {
 
 constexpr std::uint32_t long_data_bit = 1;
 constexpr std::uint32_t xor_bit = 2;
+constexpr std::uint32_t run_length_bit = 8;  // op 4
+constexpr std::uint32_t vertical_bit = 16;   // op 4
+constexpr std::uint32_t general_delta_bits = 0x3F;
 
 // A read position inside the DLTA that never leaves it.
 struct delta_reader {
@@ -219,20 +222,175 @@ bool sculpt(std::span<const std::uint8_t> dlta, const bitmap_header& bitmap, pla
     }
 }
 
+std::int16_t signed_word(std::uint32_t word) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(word)); }
+
+// Ops 2 and 3: a cursor moves along each plane seen as one run of `element`-byte
+// elements (longwords or words), whatever its rows.
+bool cursor_delta(std::span<const std::uint8_t> dlta, const bitmap_header& bitmap, plane_buffers& planes,
+                  std::size_t element) {
+    constexpr std::size_t plane_lists = 8;
+    if (dlta.size() < 4 * plane_lists) {
+        return false;
+    }
+    const std::uint64_t plane_bytes = std::uint64_t{bitmap.row_bytes} * bitmap.height;
+    const std::size_t plane_count = std::min(body_plane_count(bitmap), plane_lists);
+    for (std::size_t p = 0; p < plane_count; ++p) {
+        const std::uint32_t offset = read_be32(dlta.data() + 4 * p);
+        if (offset == 0) {
+            continue;
+        }
+        if (offset >= dlta.size()) {
+            return false;
+        }
+        std::uint8_t* plane = kept_plane(bitmap, planes, p);
+        // A longword over the plane's end keeps the bytes inside it.
+        auto put = [&](std::uint64_t at, std::uint32_t value) {
+            const std::uint64_t start = at * element;
+            if (start >= plane_bytes) {
+                return false;
+            }
+            const auto width = static_cast<std::size_t>(std::min<std::uint64_t>(element, plane_bytes - start));
+            for (std::size_t i = 0; plane != nullptr && i < width; ++i) {
+                plane[start + i] = static_cast<std::uint8_t>(value >> (8 * (element - 1 - i)));
+            }
+            return true;
+        };
+        delta_reader in{dlta, offset};
+        std::uint64_t cursor = 0;
+        // A list ends at its mark, or where too few bytes are left for another group.
+        while (dlta.size() - in.at >= 4) {
+            const std::int16_t group = signed_word(in.take(2));
+            if (group == -1) {
+                break;
+            }
+            if (group >= 0) {
+                cursor += static_cast<std::uint64_t>(group);
+                const std::uint32_t value = in.take(element);
+                if (in.failed || !put(cursor, value)) {
+                    return false;
+                }
+                continue;
+            }
+            cursor += static_cast<std::uint64_t>(-group - 1);
+            const std::uint32_t count = in.take(2);
+            if (std::uint64_t{count} * element > dlta.size() - in.at) {
+                return false;
+            }
+            for (std::uint32_t k = 0; k < count; ++k) {
+                if (!put(cursor + k, in.take(element))) {
+                    return false;
+                }
+            }
+            cursor += count > 0 ? count - 1 : 0;
+        }
+    }
+    return true;
+}
+
+// Ops 4 and 'l': each plane's data words, and its (word, count) pairs, each a
+// run down the word column from that word of the plane. The table's offsets
+// count `pointer_unit` bytes.
+bool word_column_lists(std::span<const std::uint8_t> dlta, const bitmap_header& bitmap, plane_buffers& planes,
+                       std::uint64_t pointer_unit, bool xor_values) {
+    constexpr std::size_t plane_lists = 8;
+    if (dlta.size() < 8 * plane_lists) {
+        return false;
+    }
+    const std::uint64_t plane_words = std::uint64_t{bitmap.row_bytes} * bitmap.height / 2;
+    const std::size_t plane_count = std::min(body_plane_count(bitmap), plane_lists);
+    for (std::size_t p = 0; p < plane_count; ++p) {
+        const std::uint64_t data_at = read_be32(dlta.data() + 4 * p) * pointer_unit;
+        const std::uint64_t pairs_at = read_be32(dlta.data() + 4 * (p + plane_lists)) * pointer_unit;
+        if (data_at == 0) {
+            continue;
+        }
+        if (data_at >= dlta.size() || pairs_at >= dlta.size()) {
+            return false;
+        }
+        delta_reader data{dlta, static_cast<std::size_t>(data_at)};
+        delta_reader pairs{dlta, static_cast<std::size_t>(pairs_at)};
+        column_writer out = plane_column(bitmap, kept_plane(bitmap, planes, p), xor_values);
+        out.width = 2;
+        while (true) {
+            const std::uint32_t word = pairs.take(2);
+            if (word == 0xFFFF && !pairs.failed) {
+                break;
+            }
+            const std::int16_t count = signed_word(pairs.take(2));
+            if (pairs.failed || word >= plane_words) {
+                return false;
+            }
+            const std::uint64_t row = std::uint64_t{word} * 2 / bitmap.row_bytes;
+            out.column = std::size_t{word} * 2 % bitmap.row_bytes;
+            if (count < 0) {
+                const std::uint32_t value = data.take(2);
+                const std::uint64_t end = std::min<std::uint64_t>(row + static_cast<std::uint64_t>(-count), out.height);
+                for (std::uint64_t r = row; r < end; ++r) {
+                    out.put(r, value, 2);
+                }
+            } else {
+                if (std::uint64_t{2} * static_cast<std::uint64_t>(count) > dlta.size() - data.at) {
+                    return false;
+                }
+                for (std::int16_t k = 0; k < count; ++k) {
+                    out.put(row + static_cast<std::uint64_t>(k), data.take(2), 2);
+                }
+            }
+            if (data.failed) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
-bool is_delta_operation(std::uint8_t operation) {
-    return operation == byte_vertical_delta || operation == short_long_vertical_delta ||
-           operation == word_vertical_delta || operation == sculpt_delta;
+std::uint32_t counted_bits(std::uint8_t operation, std::uint32_t bits) {
+    std::uint32_t defined = 0;
+    switch (operation) {
+        case general_delta: defined = general_delta_bits; break;
+        case byte_vertical_delta:
+        case stereo_delta: defined = xor_bit; break;
+        case short_long_vertical_delta:
+        case word_vertical_delta: defined = long_data_bit; break;
+        default: break;
+    }
+    return (bits & ~defined) == 0 ? bits : 0;
+}
+
+bool is_delta_operation(std::uint8_t operation, std::uint32_t bits) {
+    switch (operation) {
+        case long_delta:
+        case short_delta:
+        case byte_vertical_delta:
+        case stereo_delta:
+        case short_long_vertical_delta:
+        case word_vertical_delta:
+        case sculpt_delta:
+        case word_column_delta: return true;
+        case general_delta:
+            // The one form the ANIM text gives code for; XOR may go with it.
+            return (counted_bits(operation, bits) & ~xor_bit) == (run_length_bit | vertical_bit);
+        default: return false;
+    }
 }
 
 bool apply_delta(std::uint8_t operation, std::uint32_t bits, std::span<const std::uint8_t> dlta,
                  const bitmap_header& bitmap, plane_buffers& planes) {
+    if (!is_delta_operation(operation, bits)) {
+        return false;
+    }
+    bits = counted_bits(operation, bits);
     switch (operation) {
+        case long_delta: return cursor_delta(dlta, bitmap, planes, 4);
+        case short_delta: return cursor_delta(dlta, bitmap, planes, 2);
+        case general_delta: return word_column_lists(dlta, bitmap, planes, 1, (bits & xor_bit) != 0);
         case byte_vertical_delta:
+        case stereo_delta: return vertical(layout_of(byte_vertical_delta, bits), dlta, bitmap, planes);
         case short_long_vertical_delta:
         case word_vertical_delta: return vertical(layout_of(operation, bits), dlta, bitmap, planes);
         case sculpt_delta: return sculpt(dlta, bitmap, planes);
-        default: return false;
+        default: return word_column_lists(dlta, bitmap, planes, 2, false);  // word_column_delta
     }
 }

@@ -40,9 +40,12 @@ anim_header read_anim_header(const chunk_index& chunks) {
     return header;
 }
 
-// How many frames back a frame's delta reaches.
+// How many frames back a frame's delta reaches. Writers leave garbage in the
+// field: only the values the ANIM documents define count, and 0 and the rest
+// mean two.
 std::size_t reach_back(const anim_header& header) {
-    return header.interleave == 0 ? 2 : header.interleave;
+    const std::uint8_t k = header.interleave;
+    return k == 1 || k == 2 || k == 4 ? k : 2;
 }
 
 frame_cursor cursor_at(std::span<const std::uint8_t> file, std::size_t start, std::size_t end) {
@@ -51,10 +54,34 @@ frame_cursor cursor_at(std::span<const std::uint8_t> file, std::size_t start, st
     return cursor;
 }
 
-std::optional<picture_form> next_frame_form(frame_cursor& cursor) {
+// A frame's FORM. It is cut when it, or a chunk inside it, claims more bytes
+// than its ANIM or the file holds: the index leaves such a chunk out, so the
+// frame would show a delta half read, or none.
+struct frame_form {
+    picture_form form;
+    bool cut = false;
+};
+
+bool claims_more(std::span<const std::uint8_t> file, std::size_t position, const chunk_at& chunk) {
+    return read_be32(file.data() + position + 4) > chunk.chunk.size;
+}
+
+bool holds_cut_chunk(std::span<const std::uint8_t> file, std::size_t start, std::size_t end) {
+    std::size_t at = start;
+    while (const std::optional<chunk_at> chunk = chunk_at_position(file, at, end)) {
+        if (claims_more(file, at, *chunk)) {
+            return true;
+        }
+        at = chunk->next;
+    }
+    return false;
+}
+
+std::optional<frame_form> next_frame_form(frame_cursor& cursor) {
     const std::span<const std::uint8_t> file = cursor.file;
     while (cursor.depth > 0) {
-        const std::optional<chunk_at> chunk = chunk_at_position(file, cursor.position, cursor.ends[cursor.depth - 1]);
+        const std::size_t position = cursor.position;
+        const std::optional<chunk_at> chunk = chunk_at_position(file, position, cursor.ends[cursor.depth - 1]);
         if (!chunk) {
             --cursor.depth;
             cursor.position = cursor.depth > 0 ? cursor.resume[cursor.depth] : cursor.position;
@@ -68,7 +95,9 @@ std::optional<picture_form> next_frame_form(frame_cursor& cursor) {
         const auto data = static_cast<std::size_t>(chunk->chunk.data - file.data());
         const std::size_t data_end = data + chunk->chunk.size;
         if (type == ids::ilbm) {
-            return picture_form{type, data + 4, build_chunk_index(file.first(data_end), data + 4), file, data_end, {}};
+            return frame_form{
+                picture_form{type, data + 4, build_chunk_index(file.first(data_end), data + 4), file, data_end, {}},
+                claims_more(file, position, *chunk) || holds_cut_chunk(file, data + 4, data_end)};
         }
         if (type == ids::anim && cursor.depth < cursor.ends.size()) {
             cursor.resume[cursor.depth] = cursor.position;
@@ -113,8 +142,13 @@ void note_ending(std::size_t index, const std::string& why, note_list& notes) {
 
 // Decodes frame `index` from its FORM into its buffer. A frame that cannot be
 // read gets a warning (frame 0 an error) and false.
-bool decode_frame(anim_reader& anim, anim_state& state, const picture_form& form, std::size_t index,
+bool decode_frame(anim_reader& anim, anim_state& state, const frame_form& frame, std::size_t index,
                   note_list& notes) {
+    if (index > 0 && frame.cut) {
+        note_ending(index, "cut short", notes);
+        return false;
+    }
+    const picture_form& form = frame.form;
     const std::size_t count = state.frames.size();
     plane_buffers& planes = state.frames[index % count];
     const anim_header header = read_anim_header(form.chunks);
@@ -157,7 +191,7 @@ bool decode_frame(anim_reader& anim, anim_state& state, const picture_form& form
             planes = state.frames[source % count];
         }
         if (dlta != nullptr) {
-            if (!is_delta_operation(header.operation)) {
+            if (!is_delta_operation(header.operation, header.bits)) {
                 note_ending(index, "delta operation " + std::to_string(header.operation) + " is not read", notes);
                 return false;
             }
@@ -221,14 +255,15 @@ frame_plan plan_frames(std::span<const std::uint8_t> file, std::size_t start, st
                        note_list& notes) {
     frame_plan plan;
     frame_cursor walk = cursor_at(file, start, end);
-    while (std::optional<picture_form> form = next_frame_form(walk)) {
+    while (const std::optional<frame_form> frame = next_frame_form(walk)) {
+        const chunk_index& chunks = frame->form.chunks;
         if (plan.forms == limit) {
             note_warning(notes, "ANIM holds more than " + std::to_string(limit) + " frames; only the first " +
                                     std::to_string(limit) + " are read.");
             break;
         }
-        if (plan.forms > 0 && !form->chunks.contains(ids::body)) {
-            plan.buffers = std::max(plan.buffers, reach_back(read_anim_header(form->chunks)));
+        if (plan.forms > 0 && !chunks.contains(ids::body)) {
+            plan.buffers = std::max(plan.buffers, reach_back(read_anim_header(chunks)));
         }
         ++plan.forms;
     }
@@ -251,11 +286,11 @@ std::optional<anim_reader> open_anim(std::span<const std::uint8_t> file, std::si
                                      note_list& notes) {
     anim_reader anim{file, start, end, {}, {}, display_mode::indexed, 2, 0, 0, false, {}, {}};
     frame_cursor walk = cursor_at(file, start, end);
-    std::optional<picture_form> first = next_frame_form(walk);
+    std::optional<frame_form> first = next_frame_form(walk);
     if (!first) {
         return std::nullopt;
     }
-    anim.first = *first;
+    anim.first = first->form;
     const chunk_index& chunks = anim.first.chunks;
     const anim_header header = read_anim_header(chunks);
     const bool starts_full = chunks.contains(ids::body) ||
@@ -295,8 +330,8 @@ bool count_frames(anim_reader& anim, note_list& notes) {
     palette second_colours;
     std::size_t frames = 0;
     for (; frames < anim.frame_count; ++frames) {
-        std::optional<picture_form> form = next_frame_form(state.cursor);
-        if (!form || !decode_frame(anim, state, *form, frames, notes)) {
+        std::optional<frame_form> frame = next_frame_form(state.cursor);
+        if (!frame || !decode_frame(anim, state, *frame, frames, notes)) {
             break;
         }
         if (frames < 2) {
@@ -335,8 +370,8 @@ frame_duration duration_of(const anim_reader& anim, const picture_form& form, fr
         return {1, anim.fps};
     }
     // reltime is the wait before a frame is shown: the next frame's says how long this one stays.
-    const std::optional<picture_form> next = next_frame_form(after);
-    const std::uint32_t jiffies = read_anim_header(next ? next->chunks : form.chunks).reltime;
+    const std::optional<frame_form> next = next_frame_form(after);
+    const std::uint32_t jiffies = read_anim_header(next && !next->cut ? next->form.chunks : form.chunks).reltime;
     return {jiffies == 0 ? 1 : jiffies, 60};
 }
 
@@ -359,7 +394,7 @@ bool next_anim_frame(anim_reader& anim, frame_duration& duration, std::span<std:
     if (state.decoded >= anim.frame_count) {
         return false;
     }
-    std::optional<picture_form> form = next_frame_form(state.cursor);
+    const std::optional<frame_form> form = next_frame_form(state.cursor);
     const std::size_t index = state.decoded;
     note_list frame_notes;
     if (!form || !decode_frame(anim, state, *form, index, frame_notes)) {
@@ -373,6 +408,6 @@ bool next_anim_frame(anim_reader& anim, frame_duration& duration, std::span<std:
     if (index == 0 && lines) {
         note_line_palette_damage(*lines, notes);
     }
-    duration = duration_of(anim, *form, state.cursor);
+    duration = duration_of(anim, form->form, state.cursor);
     return true;
 }

@@ -11,14 +11,14 @@ namespace {
 
 // A CMAP in frame 4 changes the palette from there on.
 fixture::anim_plan scene(std::uint8_t operation, std::uint16_t width, std::uint16_t height, std::size_t frames,
-                         bool palette_change = true) {
+                         bool palette_change = true, std::uint8_t planes = 5) {
     fixture::anim_plan a;
     a.width = width;
     a.height = height;
-    a.plane_count = 5;
-    a.palette = fixture::ramp_palette(32);
+    a.plane_count = planes;
+    a.palette = fixture::ramp_palette(std::size_t{1} << planes);
     a.operation = operation;
-    a.frames = fixture::moving_block(width, height, 32, frames);
+    a.frames = fixture::moving_block(width, height, std::size_t{1} << planes, frames);
     if (palette_change) {
         a.frames[4].palette = {{10, 20, 30}, {240, 230, 220}, {0, 128, 255}};
     }
@@ -62,5 +62,21 @@ int main(int argc, char** argv) {
     fixture::anim_plan narrow = scene(74, 200, 20, 8);
     narrow.sculpt_columns = true;
     write(folder, "opJ_narrow_columns", narrow);
+    // Garbage ANHD fields as Videoscape 3D leaves them: ffmpeg reads neither field here, nor do we.
+    fixture::anim_plan videoscape_op5 = scene(5, 70, 31, 9);
+    videoscape_op5.interleave = 49;
+    videoscape_op5.stray_bits = 0x316A;
+    write(folder, "op5_garbage_fields", videoscape_op5);
+    fixture::anim_plan videoscape_op3 = scene(3, 80, 31, 9);
+    videoscape_op3.stray_bits = 0x4E6A0021;
+    write(folder, "op3_garbage_bits", videoscape_op3);
+    // Op 3 at odd and even widths, from one plane to eight.
+    write(folder, "op3_1_plane", scene(3, 70, 31, 9, true, 1));
+    write(folder, "op3", scene(3, 48, 31, 9));
+    write(folder, "op3_8_planes", scene(3, 90, 23, 9, true, 8));
+    // Op 'l' only where the width is a multiple of 16: ffmpeg maps words to rows by ceil(w/8) bytes, not rowBytes.
+    write(folder, "opl_1_plane", scene(108, 64, 31, 9, true, 1));
+    write(folder, "opl", scene(108, 48, 31, 9));
+    write(folder, "opl_8_planes", scene(108, 96, 23, 9, true, 8));
     return 0;
 }

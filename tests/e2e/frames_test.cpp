@@ -154,7 +154,7 @@ TEST(FramesRun, FilesTogetherWriteWhatEachWritesAlone) {
     const frames_program program;
     temp_folder together;
     std::map<std::string, fixture::bytes> inputs;
-    for (std::uint8_t operation : {5, 7, 8, 74}) {
+    for (std::uint8_t operation : {3, 5, 7, 8, 74, 108}) {
         fixture::anim_plan a = walk_anim();
         a.width = 336;
         a.operation = operation;

@@ -4,6 +4,7 @@
 // by encoding the difference between two frames' planes.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -157,6 +158,105 @@ inline bytes vertical_delta(std::uint8_t operation, const plane_set& before, con
     return out;
 }
 
+// The element of `width` bytes from byte `at` of a plane; bytes past its end read 0.
+inline std::uint32_t plane_element(const bytes& plane, std::size_t at, std::size_t width) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < width; ++i) {
+        value = value << 8 | (at + i < plane.size() ? plane[at + i] : 0U);
+    }
+    return value;
+}
+
+// DLTA of operation 3 (`element` 2: words) or 2 (4: longwords): 8 plane offsets, then for each
+// changed plane one cursor over it as a run of elements. A lone changed element is put by a
+// forward offset, two or more in a row by a negative offset and a count; a single unchanged
+// element between changed ones is written over, so that runs cross row ends.
+inline bytes cursor_delta(const plane_set& before, const plane_set& after, std::size_t element) {
+    bytes out(32, 0);
+    for (std::size_t p = 0; p < after.size() && p < 8; ++p) {
+        if (before[p] == after[p]) {
+            continue;
+        }
+        const std::size_t count = (after[p].size() + element - 1) / element;
+        auto changed = [&](std::size_t i) {
+            return plane_element(before[p], i * element, element) != plane_element(after[p], i * element, element);
+        };
+        auto put = [&](std::size_t i) { append_be(out, plane_element(after[p], i * element, element), element); };
+        patch_be32(out, 4 * p, static_cast<std::uint32_t>(out.size()));
+        std::size_t cursor = 0;
+        std::size_t i = 0;
+        while (i < count) {
+            if (!changed(i)) {
+                ++i;
+                continue;
+            }
+            // Offsets reach 32767 elements at most: farther ones are walked to by rewriting an unchanged element.
+            while (i - cursor > 32767) {
+                cursor += 32767;
+                append_be16(out, 32767);
+                put(cursor);
+            }
+            std::size_t end = i + 1;
+            while (end < count && end - i < 0xFFFF && (changed(end) || (end + 1 < count && changed(end + 1)))) {
+                ++end;
+            }
+            // Offset -1 is the end mark: a run can start only past the cursor.
+            if (end - i == 1 || i == cursor) {
+                append_be16(out, static_cast<std::uint16_t>(i - cursor));
+                put(i);
+                cursor = i;
+                ++i;
+                continue;
+            }
+            append_be16(out, static_cast<std::uint16_t>(-static_cast<std::int32_t>(i - cursor + 1)));
+            append_be16(out, static_cast<std::uint16_t>(end - i));
+            for (std::size_t k = i; k < end; ++k) {
+                put(k);
+            }
+            cursor = end - 1;
+            i = end;
+        }
+        append_be16(out, 0xFFFF);
+    }
+    return out;
+}
+
+// DLTA of operation 'l' (108; `pointer_unit` 2, its offsets counting words) or 4 (1: bytes):
+// offsets 0-7 to each changed plane's data words, 8-15 to its (word, count) pairs, each
+// pair a same run (count < 0) or copied words down the word column from that word.
+inline bytes word_column_delta(const plane_set& before, const plane_set& after, std::size_t width,
+                               std::size_t height, std::size_t pointer_unit) {
+    const std::size_t rb = row_bytes(width);
+    bytes out(64, 0);
+    for (std::size_t p = 0; p < after.size() && p < 8; ++p) {
+        if (before[p] == after[p]) {
+            continue;
+        }
+        bytes data;
+        bytes pairs;
+        for (std::size_t column = 0; column < rb; column += 2) {
+            std::size_t row = 0;
+            for (const column_op& op : encode_column(before[p], after[p], rb, height, column, 2, 2)) {
+                if (!op.skip) {
+                    append_be16(pairs, static_cast<std::uint16_t>((row * rb + column) / 2));
+                    const auto rows = static_cast<std::int32_t>(op.rows);
+                    append_be16(pairs, static_cast<std::uint16_t>(op.same ? -rows : rows));
+                    for (const std::uint32_t v : op.values) {
+                        append_be(data, v, 2);
+                    }
+                }
+                row += op.rows;
+            }
+        }
+        append_be16(pairs, 0xFFFF);
+        patch_be32(out, 4 * p, static_cast<std::uint32_t>(out.size() / pointer_unit));
+        append(out, data);
+        patch_be32(out, 4 * (p + 8), static_cast<std::uint32_t>(out.size() / pointer_unit));
+        append(out, pairs);
+    }
+    return out;
+}
+
 // DLTA of operation J: code 2 groups of whole changed rows, or with `columns` code 1
 // groups of whole changed byte columns. Pictures narrower than 320 sit centred on 40-byte rows.
 inline bytes sculpt_delta(const plane_set& before, const plane_set& after, std::size_t width, std::size_t height,
@@ -240,18 +340,21 @@ struct anim_plan {
     std::uint8_t plane_count = 0;
     std::vector<colour> palette;
     std::uint32_t camg_mode = 0;
-    std::uint8_t operation = 5;  // 5, 7, 8 or 74 (J); 0: every frame a BODY
+    std::uint8_t operation = 5;  // 2, 3, 4, 5, 6, 7, 8, 74 (J) or 108 ('l'); 0: every frame a BODY
     bool long_data = false;      // ops 7 and 8
-    bool xor_data = false;       // op 5: XOR the values, as brushes do
+    bool xor_data = false;       // ops 4, 5 and 6: XOR the values, as brushes do
     bool sculpt_columns = false; // op J: code 1 column groups in place of code 2 rows
-    std::uint8_t interleave = 0; // 0: two frames back
+    std::uint8_t interleave = 0; // 0 and values other than 1, 2 and 4: two frames back
+    std::uint32_t stray_bits = 0;  // ORed into every delta's ANHD bits, as some writers leave them
     std::optional<std::pair<std::uint16_t, std::uint8_t>> dpan;  // nframes, fps
     std::vector<anim_frame> frames;
 };
 
-inline std::size_t reach_back(std::uint8_t interleave) { return interleave == 0 ? 2 : interleave; }
+inline std::size_t reach_back(std::uint8_t interleave) {
+    return interleave == 1 || interleave == 2 || interleave == 4 ? interleave : 2;
+}
 
-// The DLTA that makes `after` from `before`.
+// The DLTA of the plan's operation that makes `after` from `before`.
 inline bytes delta_for(const anim_plan& a, const plane_set& before, const plane_set& after) {
     if (a.operation == 74) {
         return sculpt_delta(before, after, a.width, a.height, a.sculpt_columns);
@@ -264,12 +367,38 @@ inline bytes delta_for(const anim_plan& a, const plane_set& before, const plane_
             }
         }
         const plane_set zero(after.size(), bytes(after[0].size(), 0));
-        return vertical_delta(a.operation, zero, difference, a.width, a.height);
+        if (a.operation == 4) {
+            return word_column_delta(zero, difference, a.width, a.height, 1);
+        }
+        return vertical_delta(5, zero, difference, a.width, a.height);
     }
-    return vertical_delta(a.operation, before, after, a.width, a.height, a.long_data);
+    switch (a.operation) {
+        case 2: return cursor_delta(before, after, 4);
+        case 3: return cursor_delta(before, after, 2);
+        case 4: return word_column_delta(before, after, a.width, a.height, 1);
+        case 6: return vertical_delta(5, before, after, a.width, a.height);
+        case 108: return word_column_delta(before, after, a.width, a.height, 2);
+        default: return vertical_delta(a.operation, before, after, a.width, a.height, a.long_data);
+    }
 }
 
-inline bytes anim_file(const anim_plan& a) {
+// The ANHD bits the plan's deltas are written with.
+inline std::uint32_t delta_bits(const anim_plan& a) {
+    std::uint32_t bits = a.stray_bits;
+    if ((a.operation == 7 || a.operation == 8) && a.long_data) {
+        bits |= 1;
+    }
+    if (a.operation == 4) {
+        bits |= 0x18;  // run-length lists down the columns: the one form of op 4 read
+    }
+    if (a.xor_data) {
+        bits |= 2;
+    }
+    return bits;
+}
+
+// `edit`, when given, changes each frame's DLTA once made: damage, or a form the encoder does not write.
+inline bytes anim_file(const anim_plan& a, const std::function<void(std::size_t frame, bytes& dlta)>& edit = {}) {
     std::vector<plane_set> planes;
     for (const anim_frame& f : a.frames) {
         planes.push_back(planes_from_values(a.width, a.height, a.plane_count, f.values));
@@ -297,18 +426,15 @@ inline bytes anim_file(const anim_plan& a) {
         } else {
             const std::size_t back = reach_back(a.interleave);
             const plane_set& before = planes[i >= back ? i - back : 0];
-            std::uint32_t bits = 0;
-            if ((a.operation == 7 || a.operation == 8) && a.long_data) {
-                bits |= 1;
-            }
-            if (a.xor_data) {
-                bits |= 2;
-            }
-            append(chunks, chunk("ANHD", anhd({a.operation, a.frames[i].reltime, a.interleave, bits})));
+            append(chunks, chunk("ANHD", anhd({a.operation, a.frames[i].reltime, a.interleave, delta_bits(a)})));
             if (!a.frames[i].palette.empty()) {
                 append(chunks, chunk("CMAP", cmap(a.frames[i].palette)));
             }
-            append(chunks, chunk("DLTA", delta_for(a, before, planes[i])));
+            bytes dlta = delta_for(a, before, planes[i]);
+            if (edit) {
+                edit(i, dlta);
+            }
+            append(chunks, chunk("DLTA", dlta));
         }
         append(frames, form("ILBM", chunks));
     }
