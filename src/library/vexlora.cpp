@@ -221,8 +221,10 @@ void spread_rows(std::uint8_t* pixels, const picture_header& header, std::size_t
     }
 }
 
-// The picture into the caller's bytes: RGB packed at their start, then spread out.
-vexlora_status decode_to(vexlora_picture& picture, vexlora_layout layout, std::uint8_t* pixels, std::size_t stride) {
+// The picture into the caller's bytes: RGB packed at their start, then spread out. `zeroed`
+// bytes, as the library's own images come, need no clearing first.
+vexlora_status decode_to(vexlora_picture& picture, vexlora_layout layout, std::uint8_t* pixels, std::size_t stride,
+                         bool zeroed) {
     const opened_picture& opened = *picture.opened;
     const picture_header& header = opened.header;
     note_list& notes = picture.notes.list;
@@ -231,7 +233,9 @@ vexlora_status decode_to(vexlora_picture& picture, vexlora_layout layout, std::u
     }
     const std::size_t count = std::size_t{header.width} * header.height;
     const std::span<std::uint8_t> rgb(pixels, pixels == nullptr ? 0 : count * 3);
-    std::fill(rgb.begin(), rgb.end(), 0);
+    if (!zeroed) {
+        std::fill(rgb.begin(), rgb.end(), 0);
+    }
     byte_buffer alpha(gives_alpha(header, layout) ? count : 0);
     const std::size_t from = notes.size();
     if (!decode_into(opened, {header.width, header.height, rgb, alpha}, notes)) {
@@ -345,7 +349,7 @@ std::uint64_t run_lines(const row_run& run) {
 }
 
 vexlora_status next_frame_to(vexlora_frames& reader, vexlora_layout layout, std::uint8_t* pixels, std::size_t stride,
-                             vexlora_duration& duration) {
+                             bool zeroed, vexlora_duration& duration) {
     if (reader.ended) {
         return VEXLORA_END;
     }
@@ -356,7 +360,9 @@ vexlora_status next_frame_to(vexlora_frames& reader, vexlora_layout layout, std:
     }
     const std::size_t count = std::size_t{header.width} * header.height;
     const std::span<std::uint8_t> rgb(pixels, pixels == nullptr ? 0 : count * 3);
-    std::fill(rgb.begin(), rgb.end(), 0);
+    if (!zeroed) {
+        std::fill(rgb.begin(), rgb.end(), 0);
+    }
     const bool alpha_wanted = reader.frames.source == frames_source::still && gives_alpha(header, layout);
     byte_buffer alpha(alpha_wanted ? count : 0);
     const std::size_t from = notes.size();
@@ -514,7 +520,7 @@ vexlora_status vexlora_decode(vexlora_picture* picture, vexlora_layout layout, u
             return fail(picture->notes.list, VEXLORA_ERROR_INVALID_ARGUMENT,
                         "The buffer is too small for the picture in that layout.", note_code::general);
         }
-        return decode_to(*picture, layout, pixels, stride);
+        return decode_to(*picture, layout, pixels, stride, false);
     });
 }
 
@@ -542,7 +548,7 @@ vexlora_status vexlora_decode_image(vexlora_picture* picture, vexlora_layout lay
         made->height = header.height;
         made->layout = layout;
         const vexlora_status status =
-            decode_to(*picture, layout, made->bytes.data(), std::size_t{header.width} * channels_of(layout));
+            decode_to(*picture, layout, made->bytes.data(), std::size_t{header.width} * channels_of(layout), true);
         if (status == VEXLORA_OK) {
             *image = made.release();
         }
@@ -608,7 +614,7 @@ vexlora_status vexlora_frames_next(vexlora_frames* frames, vexlora_layout layout
                         "The buffer is too small for a frame in that layout.", note_code::general);
         }
         vexlora_duration length{0, 1};
-        const vexlora_status status = next_frame_to(*frames, layout, pixels, stride, length);
+        const vexlora_status status = next_frame_to(*frames, layout, pixels, stride, false, length);
         if (status == VEXLORA_OK && duration != nullptr) {
             *duration = length;
         }
@@ -641,7 +647,7 @@ vexlora_status vexlora_frames_next_image(vexlora_frames* frames, vexlora_layout 
         made->layout = layout;
         vexlora_duration length{0, 1};
         const vexlora_status status = next_frame_to(*frames, layout, made->bytes.data(),
-                                                    std::size_t{header.width} * channels_of(layout), length);
+                                                    std::size_t{header.width} * channels_of(layout), true, length);
         if (status == VEXLORA_OK) {
             *image = made.release();
             if (duration != nullptr) {

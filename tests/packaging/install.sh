@@ -11,11 +11,12 @@ cmake=$1 build=$(realpath "$2") source_dir=$(realpath "$3") pixbuf_module=${4:-}
 # The library as cmake --install lays it out for any prefix: lib/, or Debian's multiarch folder.
 libdir=$(sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p' "$build/CMakeCache.txt")
 soname_file=$(cd "$build" && ls libvexlora.so.0.*)
+build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:STRING=//p' "$build/CMakeCache.txt" | tr '[:upper:]' '[:lower:]')
 expected_files=$(printf '%s\n' bin/vexlora bin/vexlora-frames bin/vexlora-thumbnailer share/doc/vexlora/README.md \
                    "$libdir/$soname_file" "$libdir/pkgconfig/vexlora.pc" include/vexlora/vexlora.h include/vexlora/vexlora.hpp \
                    include/vexlora/vexlora_version.h "$libdir/cmake/vexlora/vexlora-config.cmake" \
                    "$libdir/cmake/vexlora/vexlora-config-version.cmake" "$libdir/cmake/vexlora/vexlora_targets.cmake" \
-                   "$libdir/cmake/vexlora/vexlora_targets-release.cmake" \
+                   "$libdir/cmake/vexlora/vexlora_targets-$build_type.cmake" \
                    share/man/man1/vexlora-frames.1 share/man/man1/vexlora-thumbnailer.1 share/man/man1/vexlora.1 share/mime/packages/vexlora.xml \
                    share/thumbnailers/vexlora.thumbnailer ${pixbuf_module:+"$pixbuf_module"} | sort)
 examples=("$source_dir"/examples/*.iff "$source_dir"/examples/*.ilbm)
