@@ -169,10 +169,10 @@ inline std::vector<vdat_command> vdat_commands(const bytes& plane, std::size_t r
         }
         i += literal;
     }
-    // Split a repeat in two to make the count even.
+    // Split a repeat in two to make the count even; both halves at least 2, since a 1 is the counted form.
     if (commands.size() % 2 != 0) {
         for (std::size_t c = 0; c < commands.size(); ++c) {
-            if (commands[c].code >= 3) {
+            if (commands[c].code >= 4) {
                 const auto first = static_cast<std::int8_t>(commands[c].code / 2);
                 const auto second = static_cast<std::int8_t>(commands[c].code - first);
                 commands[c].code = first;
