@@ -45,6 +45,7 @@ struct word_reader {
         at += 2;
         return true;
     }
+    bool more() const { return data.size() - at >= 2; }
 };
 
 bool vdat_at(const chunk_ref& body, std::size_t at) {
@@ -109,18 +110,20 @@ std::uint64_t held_size(const chunk_ref& body, std::size_t data, std::size_t nex
 
 }  // namespace
 
-bool unpack_vdat(std::span<const std::uint8_t> vdat, std::span<std::uint8_t> plane, std::size_t row_bytes,
-                 std::size_t height) {
+vdat_fill unpack_vdat(std::span<const std::uint8_t> vdat, std::span<std::uint8_t> plane, std::size_t row_bytes,
+                      std::size_t height) {
     const std::size_t total = height == 0 ? 0 : row_bytes / 2 * height;
     column_writer out{plane, row_bytes, height, plane.empty() ? 0 : total};
     if (vdat.size() < 2) {
-        return out.full();
+        return out.full() ? vdat_fill::full : vdat_fill::short_of_plane;
     }
     // The count includes its own two bytes; the data words follow the commands.
     const std::size_t command_end = std::max<std::size_t>(2, std::min<std::size_t>(read_be16(vdat.data()), vdat.size()));
     // Words start at an even distance from the chunk's end: one pad byte follows an odd number of commands.
     const std::size_t data_start = command_end + (vdat.size() - command_end) % 2;
     word_reader words{vdat.subspan(data_start)};
+    // Surplus commands after a full plane are common and harmless; a run cut by the plane's end is damage.
+    bool cut = false;
     for (std::size_t c = 2; c < command_end && !out.full(); ++c) {
         const auto command = static_cast<std::int8_t>(vdat[c]);
         std::uint16_t count = 0;
@@ -132,17 +135,23 @@ bool unpack_vdat(std::span<const std::uint8_t> vdat, std::span<std::uint8_t> pla
         } else {
             count = static_cast<std::uint16_t>(command < 0 ? -command : command);
         }
+        std::uint16_t put = 0;
         if (command == 0 || command < 0) {  // literal words
-            for (std::uint16_t i = 0; i < count && !out.full() && words.next(word); ++i) {
+            for (; put < count && !out.full() && words.next(word); ++put) {
                 out.put(word);
             }
+            cut = put < count && out.full() && words.more();
         } else if (words.next(word)) {  // one word repeated
-            for (std::uint16_t i = 0; i < count && !out.full(); ++i) {
+            for (; put < count && !out.full(); ++put) {
                 out.put(word);
             }
+            cut = put < count;
         }
     }
-    return out.full();
+    if (!out.full()) {
+        return vdat_fill::short_of_plane;
+    }
+    return cut ? vdat_fill::past_plane : vdat_fill::full;
 }
 
 bool decode_vdat_body(const chunk_index& index, const bitmap_header& header, plane_buffers& planes, note_list& notes) {
@@ -176,8 +185,12 @@ bool decode_vdat_body(const chunk_index& index, const bitmap_header& header, pla
         }
         const std::size_t slot = plane_slot(header, plane);
         const std::span<std::uint8_t> target = slot < planes.size() ? std::span(planes[slot]) : std::span<std::uint8_t>();
-        if (!unpack_vdat({body.data + data, available}, target, header.row_bytes, header.height) && !target.empty()) {
+        const vdat_fill fill = unpack_vdat({body.data + data, available}, target, header.row_bytes, header.height);
+        if (fill == vdat_fill::short_of_plane && !target.empty()) {
             note_warning(notes, "VDAT chunk of plane " + std::to_string(plane) + " ends early.");
+        } else if (fill == vdat_fill::past_plane && !target.empty()) {
+            note_warning(notes, "VDAT chunk of plane " + std::to_string(plane) +
+                                    " runs past its plane: read as far as the plane goes.");
         }
         ++plane;
     }
