@@ -147,6 +147,40 @@ TEST(FramesRun, FolderScanWritesEveryFrameAndScriptsPlayingThemAtTheirSpeed) {
     EXPECT_EQ(file_text(out / "still" / "still.ffconcat"), "ffconcat version 1.0\nfile 'still_0001.png'\nfile 'still_0001.png'\n");
 }
 
+// The usage and the version are answered on standard output before anything is read: no folder
+// scan, no decode_png/, whatever else the command line holds.
+TEST(FramesRun, HelpAndVersionAnswerWithoutReadingAnything) {
+    if (under_runner()) {
+        GTEST_SKIP() << "vexlora-frames is a native program";
+    }
+    const frames_program program;
+    struct option_case {
+        std::vector<std::string> args;
+        bool version;
+    };
+    const option_case cases[] = {
+        {{"--help"}, false},    {{"-h"}, false}, {{"-y", "walk.anim", "--help"}, false},
+        {{"--version"}, true}, {{"walk.anim", "--version"}, true},
+    };
+    for (const option_case& c : cases) {
+        const std::string name = c.args.back() + " of " + std::to_string(c.args.size());
+        temp_folder dir;
+        write_bytes(dir / "walk.anim", fixture::anim_file(walk_anim()));
+        const run_result run = run_program(dir.path(), c.args);
+        EXPECT_EQ(run.exit_code, 0) << name;
+        EXPECT_EQ(run.err, "") << name;
+        if (c.version) {
+            EXPECT_EQ(run.out, "vexlora-frames " VEXLORA_VERSION "\n") << name;
+        } else {
+            EXPECT_TRUE(run.out.starts_with("usage: vexlora-frames [-y] [file ...]\n")) << name << ": " << run.out;
+            for (const char* option : {"-y", "-h, --help", "--version"}) {
+                EXPECT_NE(run.out.find(option), std::string::npos) << name << ": " << option;
+            }
+        }
+        EXPECT_EQ(folder_names(dir.path()), (std::set<std::string>{"walk.anim"})) << name;
+    }
+}
+
 TEST(FramesRun, FilesTogetherWriteWhatEachWritesAlone) {
     if (under_runner()) {
         GTEST_SKIP() << "vexlora-frames is a native program";
