@@ -27,10 +27,13 @@ void report_missing(const batch_job& job, console_log& log) {
 }
 
 // The progress line, the conversion's own messages and the result, as one piece of output.
-bool convert_job(const batch_job& job, int scale, const fs::path& output_dir, memory_budget& budget,
-                 console_log& log) {
+bool convert_job(const batch_job& job, bool repeats_output, int scale, const fs::path& output_dir,
+                 memory_budget& budget, console_log& log) {
     say_out(log, "Processing:  ", colors::gray);
     say_out(log, padded_name(job.name));
+    if (repeats_output) {
+        say_same_output("PNG", output_path_for(job.path.stem(), output_dir), log);
+    }
     if (!convert_file(job.path, scale, output_dir, budget, log)) {
         return false;
     }
@@ -55,6 +58,11 @@ void print_failed_counts(const run_counts& counts, console_log& log) {
     say_out(log, std::to_string(counts.failed) + "\n");
 }
 
+void say_same_output(const std::string& what, const fs::path& output, console_log& log) {
+    say_err(log, "[WARN] An earlier input of this run writes the same " + what + ": " + quoted_path(output) + "\n",
+            colors::dark_yellow);
+}
+
 std::size_t usable_cpus() {
 #if defined(__linux__)
     cpu_set_t set;
@@ -77,9 +85,10 @@ std::string output_key(const batch_job& job, const fs::path& output_dir) {
 #endif
 }
 
+constexpr std::size_t none = static_cast<std::size_t>(-1);
+
 // For each job, the earlier job writing the same PNG: it must finish first, so the later one wins.
 std::vector<std::size_t> same_output_predecessors(const std::vector<batch_job>& jobs, const fs::path& output_dir) {
-    constexpr std::size_t none = static_cast<std::size_t>(-1);
     std::vector<std::size_t> predecessors(jobs.size(), none);
     std::unordered_map<std::string, std::size_t> last_writer;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -103,13 +112,14 @@ struct job_slot {
 
 void run_sequentially(const std::vector<batch_job>& jobs, int scale, const fs::path& output_dir,
                       memory_budget& budget, run_counts& counts, console_log& log) {
-    for (const batch_job& job : jobs) {
-        if (!job.found) {
-            report_missing(job, log);
+    const std::vector<std::size_t> predecessors = same_output_predecessors(jobs, output_dir);
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (!jobs[i].found) {
+            report_missing(jobs[i], log);
             ++counts.failed;
             continue;
         }
-        count_result(convert_job(job, scale, output_dir, budget, log), counts);
+        count_result(convert_job(jobs[i], predecessors[i] != none, scale, output_dir, budget, log), counts);
     }
 }
 
@@ -142,7 +152,7 @@ void run_in_parallel(const std::vector<batch_job>& jobs, std::size_t threads, in
             }
             bool converted = false;
             try {
-                converted = convert_job(jobs[i], scale, output_dir, budget, slots[i].log);
+                converted = convert_job(jobs[i], predecessors[i] != none, scale, output_dir, budget, slots[i].log);
             } catch (const std::exception& error) {
                 // Out of memory for the progress line itself: an exception must not end the thread.
                 say_err(slots[i].log, std::string("\n[EX] Exception: ") + error.what() + "\n", colors::bright_red);

@@ -22,6 +22,9 @@ void count_result(bool converted, run_counts& counts);
 // The summary's lines for a run in which a file failed: how many were processed, converted and failed.
 void print_failed_counts(const run_counts& counts, console_log& log);
 
+// The warning of an input whose output (`what`: a PNG, a folder) an earlier input of the run writes too.
+void say_same_output(const std::string& what, const std::filesystem::path& output, console_log& log);
+
 // CPUs this process may run on (its affinity mask), so taskset and container limits hold.
 std::size_t usable_cpus();
 

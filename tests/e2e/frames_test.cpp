@@ -181,6 +181,50 @@ TEST(FramesRun, HelpAndVersionAnswerWithoutReadingAnything) {
     }
 }
 
+// Two inputs of one stem write one folder: the later says so before its result, naming the folder.
+TEST(FramesRun, InputsWritingTheSameFolderAreNamedOnTheLater) {
+    if (under_runner()) {
+        GTEST_SKIP() << "vexlora-frames is a native program";
+    }
+    const frames_program program;
+    struct shared_case {
+        const char* label;
+        std::vector<std::string> args;     // none: the folder scan, in the order of the names
+        std::vector<std::string> inputs;   // in the order they run
+    };
+    const shared_case cases[] = {
+        {"named", {"sky.iff", "moon.iff", "sky.anim"}, {"sky.iff", "moon.iff", "sky.anim"}},
+        {"the folder scan", {}, {"moon.iff", "sky.ILBM", "sky.anim", "sky.iff"}},
+    };
+    for (const shared_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        temp_folder dir;
+        write_bytes(dir / "sky.anim", fixture::anim_file(walk_anim()));
+        write_picture(dir / "sky.iff", small_picture(1));
+        write_picture(dir / "sky.ILBM", small_picture(2));
+        write_picture(dir / "moon.iff", small_picture(3));
+        const run_result run = run_program(dir.path(), c.args, {{"NO_COLOR", "1"}});
+        EXPECT_EQ(run.exit_code, 0);
+        std::string out = banner;
+        std::string err;
+        std::set<std::string> folders;
+        for (const std::string& input : c.inputs) {
+            std::string field = input;
+            field.resize(30, ' ');
+            out += "Processing:  " + field + (input == "sky.anim" ? "[OK] 5 frames\n" : "[OK] 1 frame\n");
+            const std::string stem = fs::path(input).stem().string();
+            if (!folders.insert(stem).second) {
+                err += "[WARN] An earlier input of this run writes the same folder: " +
+                       quoted_path(dir.path() / "decode_png" / stem) + "\n";
+            }
+        }
+        out += "-------------------------------------------------\nSUCCESS! " + std::to_string(c.inputs.size()) +
+               " file(s) processed.\n" + summary_tail;
+        EXPECT_EQ(run.out, out);
+        EXPECT_EQ(run.err, err);
+    }
+}
+
 TEST(FramesRun, FilesTogetherWriteWhatEachWritesAlone) {
     if (under_runner()) {
         GTEST_SKIP() << "vexlora-frames is a native program";
