@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/jobs.hpp"
+#include "app/shared_outputs.hpp"
 #include "console/console.hpp"
 #include "convert/memory_budget.hpp"
 
@@ -28,6 +29,8 @@ void say_same_output(const std::string& what, const std::filesystem::path& outpu
 // CPUs this process may run on (its affinity mask), so taskset and container limits hold.
 std::size_t usable_cpus();
 
-// Converts or reports every job in order; `threads` 1 runs them one after the other.
-void run_jobs(const std::vector<batch_job>& jobs, std::size_t threads, int scale,
+// Converts or reports every input of `source` in order, each whose PNG an earlier one writes
+// too with a warning; `threads` 1 runs them one after the other. However many inputs there are,
+// only a window of them is held at once.
+void run_jobs(job_source& source, shared_outputs& outputs, std::size_t threads, int scale,
               const std::filesystem::path& output_dir, memory_budget& budget, run_counts& counts, console_log& log);
