@@ -255,7 +255,7 @@ TEST(BatchRun, InputsWritingTheSamePngAreNamedOnTheLater) {
          {"sky.iff", "sub/sky.ilbm", "moon.iff"},
          {"sky.iff", "sub/sky.ilbm", "moon.iff", "sky.iff"},
          false},
-        {"a missing file writes nothing", {"sky.iff", "sky.lbm"}, {"sky.iff", "gone/sky.iff", "sky.lbm"}, false},
+        {"a missing file writes nothing", {"sky.iff", "sky.lbm"}, {"sky.iff", "sky.ilbm", "sky.lbm"}, false},
         {"stems that differ in case only", {"sky.iff", "Sky.iff"}, {"sky.iff", "Sky.iff"}, true},
         {"the folder scan", {"sky.iff", "sky.ILBM", "moon.iff", "sky.IFF", "sky.lbm"}, {}, true},
         {"the folder scan, no two alike", {"sky.iff", "Sky.ilbm", "moon.iff"}, {}, true},
