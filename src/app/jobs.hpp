@@ -39,9 +39,10 @@ std::optional<start_failure> prepare_run(run_start& start);
 // The files named, or with none named those of the working folder the filter takes.
 std::optional<start_failure> start_run(const std::vector<std::string>& files, name_filter wanted, run_start& start);
 
-// A run's inputs one at a time, in run order: the named files in command-line order, found or
-// not as they were when the run started, or with none named the working folder's entries that
-// the filter takes, in the order the file system lists them, never all held at once.
+// A run's inputs one at a time, in run order. Named files come in command-line order, found or
+// not as they were when the run started (their list is the command line's, held anyway); with
+// none named, the working folder's entries that the filter takes come in the order the file
+// system lists them, read as the run goes and never all held at once.
 struct job_source {
     std::vector<batch_job> named;
     std::size_t next_named = 0;
