@@ -1,5 +1,6 @@
 # Install rules and the Debian packages.
-#   cmake --install build --prefix DIR   DIR/bin/vexlora, the manual pages, the README, and the
+#   cmake --install build --prefix DIR   of what was built: DIR/bin/vexlora and vexlora-frames, the
+#                                        manual pages, the README, and the
 #                                        desktop's parts: the thumbnailer, its .thumbnailer entry,
 #                                        the MIME types (and the gdk-pixbuf loader, COMPONENT desktop)
 #   scripts/package.sh                   vexlora and vexlora-desktop .debs, from cpack -G DEB
@@ -18,17 +19,77 @@ if(VEXLORA_PROGRAM_RPATH AND VEXLORA_SHARED)
   endif()
 endif()
 
-install(TARGETS vexlora vexlora-frames RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program)
-install(FILES ${PROJECT_SOURCE_DIR}/man/vexlora.1 ${PROJECT_SOURCE_DIR}/man/vexlora-frames.1
-        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
-install(TARGETS vexlora-thumbnailer RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT desktop)
-install(FILES ${PROJECT_SOURCE_DIR}/desktop/vexlora.thumbnailer DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers
-        COMPONENT desktop)
-install(FILES ${PROJECT_SOURCE_DIR}/desktop/vexlora.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
-        COMPONENT desktop)
-install(FILES ${PROJECT_SOURCE_DIR}/man/vexlora-thumbnailer.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-        COMPONENT desktop_manual)
+# Only what was built is installed, each program with its own files: a tree in which one program
+# was built installs that one whole, and an install never stops at a missing file nor leaves an
+# empty folder behind (install(TARGETS ... OPTIONAL) makes the folder of a file it skips).
+
+# Each target's file, as install(TARGETS) puts it (permissions, stripping), where it was built.
+function(vexlora_install_built)
+  cmake_parse_arguments(arg "" "DESTINATION;COMPONENT" "TARGETS" ${ARGN})
+  set(destination "\${CMAKE_INSTALL_PREFIX}/${arg_DESTINATION}")
+  set(code "")
+  foreach(target IN LISTS arg_TARGETS)
+    get_target_property(kind ${target} TYPE)
+    string(REPLACE "_LIBRARY" "" kind ${kind})
+    # The build tree's path to libvexlora becomes the installed one's, or none for the packages.
+    get_target_property(rpath ${target} INSTALL_RPATH)
+    set(installed "\$ENV{DESTDIR}${destination}/$<TARGET_FILE_NAME:${target}>")
+    if(rpath)
+      set(fix_rpath "file(RPATH_SET FILE \"${installed}\" NEW_RPATH \"${rpath}\")")
+    else()
+      set(fix_rpath "file(RPATH_REMOVE FILE \"${installed}\")")
+    endif()
+    string(APPEND code "if(EXISTS \"$<TARGET_FILE:${target}>\")
+  file(INSTALL DESTINATION \"${destination}\" TYPE ${kind} FILES \"$<TARGET_FILE:${target}>\")
+  ${fix_rpath}
+  if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}${destination}/$<TARGET_FILE_NAME:${target}>\")
+  endif()
+endif()
+")
+    # CMake leaves room in a target's build RPATH for its installed one only when the target has
+    # an install rule of its own: this one is never installed.
+    install(TARGETS ${target} DESTINATION ${arg_DESTINATION} COMPONENT rpath_room EXCLUDE_FROM_ALL)
+  endforeach()
+  install(CODE "${code}" COMPONENT ${arg_COMPONENT})
+endfunction()
+
+# FILES, where the file of any of TARGETS was built.
+function(vexlora_install_beside)
+  cmake_parse_arguments(arg "" "DESTINATION;COMPONENT" "TARGETS;FILES" ${ARGN})
+  set(built "")
+  foreach(target IN LISTS arg_TARGETS)
+    string(APPEND built " OR EXISTS \"$<TARGET_FILE:${target}>\"")
+  endforeach()
+  string(REGEX REPLACE "^ OR " "" built "${built}")
+  set(files "")
+  foreach(file IN LISTS arg_FILES)
+    string(APPEND files " \"${file}\"")
+  endforeach()
+  install(CODE "if(${built})
+  file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${arg_DESTINATION}\" TYPE FILE FILES${files})
+endif()" COMPONENT ${arg_COMPONENT})
+endfunction()
+
+vexlora_install_built(TARGETS vexlora vexlora-frames DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+vexlora_install_beside(TARGETS vexlora vexlora-frames DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT program
+                       FILES ${PROJECT_SOURCE_DIR}/README.md)
+vexlora_install_beside(TARGETS vexlora DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual
+                       FILES ${PROJECT_SOURCE_DIR}/man/vexlora.1)
+vexlora_install_beside(TARGETS vexlora-frames DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual
+                       FILES ${PROJECT_SOURCE_DIR}/man/vexlora-frames.1)
+vexlora_install_built(TARGETS vexlora-thumbnailer DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT desktop)
+vexlora_install_beside(TARGETS vexlora-thumbnailer DESTINATION ${CMAKE_INSTALL_DATADIR}/thumbnailers COMPONENT desktop
+                       FILES ${PROJECT_SOURCE_DIR}/desktop/vexlora.thumbnailer)
+set(vexlora_desktop_targets vexlora-thumbnailer)
+if(TARGET pixbufloader-iff)
+  list(APPEND vexlora_desktop_targets pixbufloader-iff)
+  vexlora_install_built(TARGETS pixbufloader-iff DESTINATION ${VEXLORA_PIXBUF_MODULE_DIR} COMPONENT desktop)
+endif()
+vexlora_install_beside(TARGETS ${vexlora_desktop_targets} DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+                       COMPONENT desktop FILES ${PROJECT_SOURCE_DIR}/desktop/vexlora.xml)
+vexlora_install_beside(TARGETS vexlora-thumbnailer DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT desktop_manual
+                       FILES ${PROJECT_SOURCE_DIR}/man/vexlora-thumbnailer.1)
 
 # The package's own files: Debian wants the manual page and the changelog compressed with
 # gzip -9n (no name or time stamp, so the bytes depend on the content only) and a copyright file.

@@ -29,7 +29,6 @@ target_compile_options(pixbufloader-iff PRIVATE ${vexlora_warnings})
 target_link_options(pixbufloader-iff PRIVATE -Wl,--exclude-libs,ALL -Wl,-z,defs)
 target_link_libraries(pixbufloader-iff PRIVATE vexlora_pixbuf)
 set(VEXLORA_PIXBUF_MODULE_FILE ${VEXLORA_PIXBUF_MODULE_DIR}/libpixbufloader-iff.so)
-install(TARGETS pixbufloader-iff LIBRARY DESTINATION ${VEXLORA_PIXBUF_MODULE_DIR} COMPONENT desktop)
 
 # A loader cache of the system's loaders and the built module, as gdk-pixbuf-query-loaders
 # writes it for a home-folder install: the tests and the benchmark point GDK_PIXBUF_MODULE_FILE here.

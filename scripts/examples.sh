@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds vexlora and converts the example pictures in examples/.
+# Builds the programs (what cmake --install then installs) and converts the example pictures in examples/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" --target vexlora >/dev/null
+cmake --build --preset release -j "$(nproc)" >/dev/null
 cd examples
 ../build/vexlora </dev/null || true
 echo

@@ -1,15 +1,18 @@
 #include "app/batch.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "app/batch_runner.hpp"
 #include "app/jobs.hpp"
+#include "app/shared_outputs.hpp"
 #include "console/console.hpp"
 #include "console/text.hpp"
 #include "convert/memory_budget.hpp"
@@ -91,9 +94,11 @@ int startup_failure(const std::string& sentence, const fs::path& path, console_l
     return 1;
 }
 
+constexpr std::array<std::string_view, 2> picture_extensions{".ilbm", ".iff"};
+
 bool has_picture_extension(const fs::path& name) {
     const std::string extension = ascii_lower(path_text(name.extension()));
-    return extension == ".ilbm" || extension == ".iff";
+    return std::find(picture_extensions.begin(), picture_extensions.end(), extension) != picture_extensions.end();
 }
 
 }  // namespace
@@ -103,18 +108,32 @@ int run_batch(const conversion_options& options) {
     print_banner(log);
 
     run_start start;
-    if (const std::optional<start_failure> failure = start_run(options.files, has_picture_extension, start)) {
+    job_source source;
+    std::optional<start_failure> failure = prepare_run(start);
+    if (!failure) {
+        failure = open_job_source(options.files, has_picture_extension, start.cwd, source);
+    }
+    shared_outputs outputs{start.output_dir, picture_extensions, {}, {}, {}, {}};
+    std::optional<std::size_t> conversions;
+    if (!failure) {
+        conversions = survey_inputs(source, start.cwd, outputs);
+        if (!conversions) {
+            failure = start_failure{"Cannot list the working directory", start.cwd};
+        }
+    }
+    if (failure) {
         return startup_failure(failure->sentence, failure->path, log);
     }
-    const std::vector<batch_job>& jobs = start.jobs;
 
-    const std::size_t conversions =
-        static_cast<std::size_t>(std::count_if(jobs.begin(), jobs.end(), [](const batch_job& j) { return j.found; }));
-    const std::size_t threads = std::min(usable_cpus(), conversions);
+    const std::size_t threads = std::min(usable_cpus(), *conversions);
     memory_budget budget;
     budget.total = memory_available_to_process(program_reserve + threads * per_thread_reserve);
     run_counts counts;
-    run_jobs(jobs, threads, options.scale, start.output_dir, budget, counts, log);
+    run_jobs(source, outputs, threads, options.scale, start.output_dir, budget, counts, log);
+    // The folder was listed whole before the run: only a folder that changes under it ends it here.
+    if (source.failed) {
+        say_err(log, "[ERROR] Cannot list the working directory: " + quoted_path(start.cwd) + "\n", colors::bright_red);
+    }
 
     if (counts.attempted) {
         print_summary(counts, log);
@@ -122,5 +141,5 @@ int run_batch(const conversion_options& options) {
         print_help(log);
     }
     wait_for_enter();
-    return counts.failed == 0 ? 0 : 1;
+    return counts.failed == 0 && !source.failed ? 0 : 1;
 }

@@ -28,18 +28,46 @@ bool is_absolute_path(const fs::path& path) {
     return path.is_absolute();
 }
 
+batch_job named_job(const std::string& file, const fs::path& cwd) {
+    fs::path path = path_from_argument(file);
+    if (!is_absolute_path(path)) {
+        path = cwd / path;
+    }
+    std::error_code error;
+    const bool found = fs::is_regular_file(fs::status(path, error)) && !error;
+    return {path, path_text(path.filename()), found, true};
+}
+
+// The next regular file the filter takes, in the order the file system lists them.
+bool next_scanned(job_source& source, batch_job& job) {
+    while (!source.failed && source.entries != fs::directory_iterator()) {
+        const fs::directory_entry& entry = *source.entries;
+        std::error_code type_error;
+        const bool wanted = entry.is_regular_file(type_error) && source.wanted(entry.path().filename());
+        if (wanted) {
+            job = {entry.path(), path_text(entry.path().filename()), true, false};
+        }
+        std::error_code error;
+        source.entries.increment(error);
+        source.failed = static_cast<bool>(error);
+        if (wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Regular files the filter takes, in the order the file system lists them.
 std::optional<std::vector<batch_job>> scan_folder(const fs::path& folder, name_filter wanted) {
-    std::vector<batch_job> jobs;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        std::error_code type_error;
-        if (!it->is_regular_file(type_error) || !wanted(it->path().filename())) {
-            continue;
-        }
-        jobs.push_back({it->path(), path_text(it->path().filename()), true, false});
+    job_source source;
+    if (open_job_source({}, wanted, folder, source)) {
+        return std::nullopt;
     }
-    if (error) {
+    std::vector<batch_job> jobs;
+    for (batch_job job; next_scanned(source, job);) {
+        jobs.push_back(std::move(job));
+    }
+    if (source.failed) {
         return std::nullopt;
     }
     return jobs;
@@ -47,14 +75,9 @@ std::optional<std::vector<batch_job>> scan_folder(const fs::path& folder, name_f
 
 std::vector<batch_job> named_jobs(const std::vector<std::string>& files, const fs::path& cwd) {
     std::vector<batch_job> jobs;
+    jobs.reserve(files.size());
     for (const std::string& file : files) {
-        fs::path path = path_from_argument(file);
-        if (!is_absolute_path(path)) {
-            path = cwd / path;
-        }
-        std::error_code error;
-        const bool found = fs::is_regular_file(fs::status(path, error)) && !error;
-        jobs.push_back({path, path_text(path.filename()), found, true});
+        jobs.push_back(named_job(file, cwd));
     }
     return jobs;
 }
@@ -71,7 +94,7 @@ std::string padded_name(std::string name) {
     return name;
 }
 
-std::optional<start_failure> start_run(const std::vector<std::string>& files, name_filter wanted, run_start& start) {
+std::optional<start_failure> prepare_run(run_start& start) {
     std::error_code error;
     start.cwd = fs::current_path(error);
     if (error) {
@@ -89,6 +112,13 @@ std::optional<start_failure> start_run(const std::vector<std::string>& files, na
     } else if (!fs::is_directory(status)) {
         return start_failure{"The output folder is blocked by a file of the same name", start.output_dir};
     }
+    return std::nullopt;
+}
+
+std::optional<start_failure> start_run(const std::vector<std::string>& files, name_filter wanted, run_start& start) {
+    if (std::optional<start_failure> failure = prepare_run(start)) {
+        return failure;
+    }
     if (!files.empty()) {
         start.jobs = named_jobs(files, start.cwd);
         return std::nullopt;
@@ -99,4 +129,32 @@ std::optional<start_failure> start_run(const std::vector<std::string>& files, na
     }
     start.jobs = std::move(*scanned);
     return std::nullopt;
+}
+
+std::optional<start_failure> open_job_source(const std::vector<std::string>& files, name_filter wanted,
+                                             const fs::path& cwd, job_source& source) {
+    source = {};
+    source.wanted = wanted;
+    if (!files.empty()) {
+        source.named = named_jobs(files, cwd);
+        return std::nullopt;
+    }
+    source.scan = true;
+    std::error_code error;
+    source.entries = fs::directory_iterator(cwd, error);
+    if (error) {
+        return start_failure{"Cannot list the working directory", cwd};
+    }
+    return std::nullopt;
+}
+
+bool next_job(job_source& source, batch_job& job) {
+    if (source.scan) {
+        return next_scanned(source, job);
+    }
+    if (source.next_named == source.named.size()) {
+        return false;
+    }
+    job = std::move(source.named[source.next_named++]);
+    return true;
 }

@@ -33,5 +33,28 @@ struct start_failure {
     std::filesystem::path path;
 };
 
+// The working folder and its decode_png folder, made where there is none; no jobs yet.
+std::optional<start_failure> prepare_run(run_start& start);
+
 // The files named, or with none named those of the working folder the filter takes.
 std::optional<start_failure> start_run(const std::vector<std::string>& files, name_filter wanted, run_start& start);
+
+// A run's inputs one at a time, in run order. Named files come in command-line order, found or
+// not as they were when the run started (their list is the command line's, held anyway); with
+// none named, the working folder's entries that the filter takes come in the order the file
+// system lists them, read as the run goes and never all held at once.
+struct job_source {
+    std::vector<batch_job> named;
+    std::size_t next_named = 0;
+    bool scan = false;
+    name_filter wanted = nullptr;
+    std::filesystem::directory_iterator entries;
+    bool failed = false;  // the folder could not be listed to its end
+};
+
+// A source at its first input. Fails when the folder cannot be listed.
+std::optional<start_failure> open_job_source(const std::vector<std::string>& files, name_filter wanted,
+                                             const std::filesystem::path& cwd, job_source& source);
+
+// The next input into `job`; false at the end, or when the folder cannot be listed further.
+bool next_job(job_source& source, batch_job& job);

@@ -213,9 +213,12 @@ bool submit_frames(const batch_job& job, run_state& run, file_result& result) {
     return true;
 }
 
-void start_file(const batch_job& job, run_state& run, file_result& result) {
+void start_file(const batch_job& job, bool repeats_folder, run_state& run, file_result& result) {
     say_out(result.log, "Processing:  ", colors::gray);
     say_out(result.log, padded_name(job.name));
+    if (repeats_folder) {
+        say_same_output("folder", run.output_dir / job.path.stem(), result.log);
+    }
     try {
         result.converted = submit_frames(job, run, result);
     } catch (const std::exception& error) {
@@ -316,12 +319,13 @@ int run_frames(const conversion_options& options) {
         }
         // Two inputs of one stem share a folder: the later one starts once the earlier is written.
         const fs::path folder = output_dir / job.path.stem();
-        if (std::find(folders.begin(), folders.end(), folder) != folders.end()) {
+        const bool repeats_folder = std::find(folders.begin(), folders.end(), folder) != folders.end();
+        if (repeats_folder) {
             drain_pool(run.pool);
         }
         folders.push_back(folder);
         waiting.push_back(std::make_unique<file_result>());
-        start_file(job, run, *waiting.back());
+        start_file(job, repeats_folder, run, *waiting.back());
         show_finished(false);
     }
     show_finished(true);

@@ -1,7 +1,10 @@
 #include "ilbm/vdat.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "iff/image_chunk.hpp"
 
@@ -45,6 +48,7 @@ struct word_reader {
         at += 2;
         return true;
     }
+    bool more() const { return data.size() - at >= 2; }
 };
 
 bool vdat_at(const chunk_ref& body, std::size_t at) {
@@ -107,20 +111,91 @@ std::uint64_t held_size(const chunk_ref& body, std::size_t data, std::size_t nex
     return odd_gap && pad_after_words ? held - 1 : held;
 }
 
+// Where one plane's VDAT data stands in the BODY.
+struct vdat_piece {
+    std::size_t data;
+    std::size_t size;
+};
+
+struct vdat_layout {
+    std::vector<vdat_piece> pieces;  // one a plane, in plane order
+    std::size_t cut_plane = SIZE_MAX;  // the first VDAT cut where the next one's id stands
+};
+
+// Each VDAT found by its chunk size: where the previous plane's data ended says nothing.
+vdat_layout by_chunk_sizes(const chunk_ref& body, std::size_t plane_count) {
+    vdat_layout layout;
+    std::size_t p = 0;
+    while (layout.pieces.size() < plane_count && body.size - p >= 8) {
+        const fourcc id = read_be32(body.data + p);
+        std::uint64_t size = read_be32(body.data + p + 4);
+        const std::size_t data = p + 8;
+        const std::size_t plane = layout.pieces.size();
+        // A damaged writer's VDAT may claim more than it holds and run over the next one.
+        const std::size_t next = id == ids::vdat && plane + 1 < plane_count ? next_vdat_inside(body, p, size) : 0;
+        if (next != 0) {
+            size = held_size(body, data, next);
+            layout.cut_plane = std::min(layout.cut_plane, plane);
+        }
+        const auto available = static_cast<std::size_t>(std::min<std::uint64_t>(size, body.size - data));
+        p = next != 0 ? next : static_cast<std::size_t>(std::min<std::uint64_t>(data + size + size % 2, body.size));
+        if (id == ids::vdat) {
+            layout.pieces.push_back({data, available});
+        }
+    }
+    return layout;
+}
+
+// The first VDAT id at an even distance from `from` on; the BODY's size when there is none.
+std::size_t next_vdat_id(const chunk_ref& body, std::size_t from) {
+    for (std::size_t q = from; q < body.size && body.size - q >= 8; q += 2) {
+        if (vdat_at(body, q)) {
+            return q;
+        }
+    }
+    return body.size;
+}
+
+// For a body whose sizes do not lead from one VDAT to the next: each VDAT from its id
+// to the next VDAT id, or the BODY's end. A size that does end on a VDAT id is still
+// followed, since plane data may hold the header of a stale VDAT.
+std::vector<vdat_piece> between_ids(const chunk_ref& body, std::size_t plane_count) {
+    std::vector<vdat_piece> pieces;
+    std::size_t p = next_vdat_id(body, 0);
+    while (pieces.size() < plane_count && p < body.size) {
+        const std::size_t data = p + 8;
+        const std::uint64_t size = read_be32(body.data + p + 4);
+        const std::uint64_t end = chunk_end(p, size);
+        const std::size_t next = next_vdat_id(body, data + 2);
+        const bool ends_on_an_id = end < body.size && vdat_at(body, static_cast<std::size_t>(end));
+        const bool ends_on_the_end = next == body.size && (end == body.size || end == std::uint64_t{body.size} + 1);
+        if (ends_on_an_id || ends_on_the_end) {
+            pieces.push_back({data, static_cast<std::size_t>(std::min<std::uint64_t>(size, body.size - data))});
+            p = static_cast<std::size_t>(std::min<std::uint64_t>(end, body.size));
+        } else {
+            pieces.push_back({data, static_cast<std::size_t>(held_size(body, data, next))});
+            p = next;
+        }
+    }
+    return pieces;
+}
+
 }  // namespace
 
-bool unpack_vdat(std::span<const std::uint8_t> vdat, std::span<std::uint8_t> plane, std::size_t row_bytes,
-                 std::size_t height) {
+vdat_fill unpack_vdat(std::span<const std::uint8_t> vdat, std::span<std::uint8_t> plane, std::size_t row_bytes,
+                      std::size_t height) {
     const std::size_t total = height == 0 ? 0 : row_bytes / 2 * height;
     column_writer out{plane, row_bytes, height, plane.empty() ? 0 : total};
     if (vdat.size() < 2) {
-        return out.full();
+        return out.full() ? vdat_fill::full : vdat_fill::short_of_plane;
     }
     // The count includes its own two bytes; the data words follow the commands.
     const std::size_t command_end = std::max<std::size_t>(2, std::min<std::size_t>(read_be16(vdat.data()), vdat.size()));
     // Words start at an even distance from the chunk's end: one pad byte follows an odd number of commands.
     const std::size_t data_start = command_end + (vdat.size() - command_end) % 2;
     word_reader words{vdat.subspan(data_start)};
+    // Surplus commands after a full plane are common and harmless; a run cut by the plane's end is damage.
+    bool cut = false;
     for (std::size_t c = 2; c < command_end && !out.full(); ++c) {
         const auto command = static_cast<std::int8_t>(vdat[c]);
         std::uint16_t count = 0;
@@ -132,17 +207,23 @@ bool unpack_vdat(std::span<const std::uint8_t> vdat, std::span<std::uint8_t> pla
         } else {
             count = static_cast<std::uint16_t>(command < 0 ? -command : command);
         }
+        std::uint16_t put = 0;
         if (command == 0 || command < 0) {  // literal words
-            for (std::uint16_t i = 0; i < count && !out.full() && words.next(word); ++i) {
+            for (; put < count && !out.full() && words.next(word); ++put) {
                 out.put(word);
             }
+            cut = put < count && out.full() && words.more();
         } else if (words.next(word)) {  // one word repeated
-            for (std::uint16_t i = 0; i < count && !out.full(); ++i) {
+            for (; put < count && !out.full(); ++put) {
                 out.put(word);
             }
+            cut = put < count;
         }
     }
-    return out.full();
+    if (!out.full()) {
+        return vdat_fill::short_of_plane;
+    }
+    return cut ? vdat_fill::past_plane : vdat_fill::full;
 }
 
 bool decode_vdat_body(const chunk_index& index, const bitmap_header& header, plane_buffers& planes, note_list& notes) {
@@ -151,39 +232,35 @@ bool decode_vdat_body(const chunk_index& index, const bitmap_header& header, pla
         return false;
     }
     const std::size_t plane_count = header.plane_count;  // a mask plane's VDAT may follow; it is not needed
-    std::size_t plane = 0;
-    std::size_t p = 0;
-    bool overrun_noted = false;
-    // Each VDAT is found by its chunk size: where the previous plane's data ended says nothing.
-    while (plane < plane_count && body.size - p >= 8) {
-        const fourcc id = read_be32(body.data + p);
-        std::uint64_t size = read_be32(body.data + p + 4);
-        const std::size_t data = p + 8;
-        // A damaged writer's VDAT may claim more than it holds and run over the next one.
-        const std::size_t next = id == ids::vdat && plane + 1 < plane_count ? next_vdat_inside(body, p, size) : 0;
-        if (next != 0) {
-            size = held_size(body, data, next);
-            if (!overrun_noted) {
-                note_warning(notes, "VDAT chunk of plane " + std::to_string(plane) +
-                                        " claims more bytes than it holds: it ends where the next VDAT begins.");
-                overrun_noted = true;
-            }
+    vdat_layout layout = by_chunk_sizes(body, plane_count);
+    // Only where the sizes lose VDATs that stand in the body: a body they lead through stays as it is read.
+    if (layout.pieces.size() < plane_count) {
+        std::vector<vdat_piece> found = between_ids(body, plane_count);
+        if (found.size() > layout.pieces.size()) {
+            layout = {std::move(found)};
+            note_warning(notes, "VDAT chunk sizes do not lead from one VDAT to the next: each is read up to the next "
+                                "VDAT id.");
         }
-        const auto available = static_cast<std::size_t>(std::min<std::uint64_t>(size, body.size - data));
-        p = next != 0 ? next : static_cast<std::size_t>(std::min<std::uint64_t>(data + size + size % 2, body.size));
-        if (id != ids::vdat) {
-            continue;
+    }
+    for (std::size_t plane = 0; plane < layout.pieces.size(); ++plane) {
+        if (plane == layout.cut_plane) {
+            note_warning(notes, "VDAT chunk of plane " + std::to_string(plane) +
+                                    " claims more bytes than it holds: it ends where the next VDAT begins.");
         }
+        const vdat_piece piece = layout.pieces[plane];
         const std::size_t slot = plane_slot(header, plane);
         const std::span<std::uint8_t> target = slot < planes.size() ? std::span(planes[slot]) : std::span<std::uint8_t>();
-        if (!unpack_vdat({body.data + data, available}, target, header.row_bytes, header.height) && !target.empty()) {
+        const vdat_fill fill = unpack_vdat({body.data + piece.data, piece.size}, target, header.row_bytes, header.height);
+        if (fill == vdat_fill::short_of_plane && !target.empty()) {
             note_warning(notes, "VDAT chunk of plane " + std::to_string(plane) + " ends early.");
+        } else if (fill == vdat_fill::past_plane && !target.empty()) {
+            note_warning(notes, "VDAT chunk of plane " + std::to_string(plane) +
+                                    " runs past its plane: read as far as the plane goes.");
         }
-        ++plane;
     }
-    if (plane < plane_count) {
-        note_warning(notes, "BODY holds " + std::to_string(plane) + " VDAT chunks for " + std::to_string(plane_count) +
-                                " planes.");
+    if (layout.pieces.size() < plane_count) {
+        note_warning(notes, "BODY holds " + std::to_string(layout.pieces.size()) + " VDAT chunks for " +
+                                std::to_string(plane_count) + " planes.");
     }
     return true;
 }

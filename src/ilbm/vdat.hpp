@@ -9,9 +9,15 @@
 #include "ilbm/plane_buffers.hpp"
 #include "notes/notes.hpp"
 
+enum class vdat_fill : std::uint8_t {
+    full,
+    short_of_plane,  // the data ends before the plane is full: the rest stays 0
+    past_plane,      // a run goes on past the plane's last word: it is cut there
+};
+
 // Fills `plane` (row_bytes x height bytes; empty to only walk the data) from one
-// VDAT chunk's data. False when the data ends before the plane is full: the rest stays 0.
-bool unpack_vdat(std::span<const std::uint8_t> vdat, std::span<std::uint8_t> plane, std::size_t row_bytes,
+// VDAT chunk's data. Commands after the one that fills the plane are not carried out.
+vdat_fill unpack_vdat(std::span<const std::uint8_t> vdat, std::span<std::uint8_t> plane, std::size_t row_bytes,
                  std::size_t height);
 
 bool decode_vdat_body(const chunk_index& index, const bitmap_header& header, plane_buffers& planes, note_list& notes);

@@ -1,5 +1,6 @@
 // vexlora-thumbnailer -s SIZE INPUT OUTPUT: the freedesktop thumbnailer's command line.
-// Exit 0 with OUTPUT written, or non-zero with one line on standard error and no OUTPUT.
+// Exit 0 with OUTPUT written, or non-zero with one line on standard error and no OUTPUT;
+// -h, --help or --version as the first argument answers on standard output instead.
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -22,6 +23,17 @@ namespace {
 constexpr int exit_failed = 1;
 constexpr int exit_usage = 2;
 constexpr std::uint32_t largest_size = 65535;  // the widest side an IFF header can give
+
+constexpr const char* usage =
+    "usage: vexlora-thumbnailer -s SIZE INPUT OUTPUT\n"
+    "Writes a PNG of the IFF picture INPUT to OUTPUT, shown at the picture's pixel aspect, its longer\n"
+    "side at most SIZE pixels (1 to 65535) and never larger than the picture. Exits 0, or non-zero\n"
+    "with one line on standard error and no OUTPUT.\n"
+    "  -s SIZE     the longest side the thumbnail may have\n"
+    "  -h, --help  prints this and exits\n"
+    "  --version   prints the version and exits\n";
+
+int answer(const char* text) { return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : exit_failed; }
 
 int fail(const std::string& line, int status = exit_failed) {
     std::fputs((line + "\n").c_str(), stderr);
@@ -65,6 +77,13 @@ std::optional<byte_buffer> read_input(const std::filesystem::path& path, std::st
 }
 
 int run(int argc, char** argv) {
+    const std::string_view first = argc > 1 ? argv[1] : "";
+    if (first == "-h" || first == "--help") {
+        return answer(usage);
+    }
+    if (first == "--version") {
+        return answer("vexlora-thumbnailer " VEXLORA_VERSION "\n");
+    }
     const std::optional<std::uint32_t> size = argc == 5 && std::string_view(argv[1]) == "-s"
                                                   ? parse_size(argv[2])
                                                   : std::nullopt;

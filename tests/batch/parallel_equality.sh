@@ -2,7 +2,8 @@
 # A batch converted on every CPU must be indistinguishable from one converted on a
 # single CPU (which runs the files one after the other): the same bytes on standard
 # output and standard error, in the same order with colours on a terminal, the same
-# PNGs, the same exit status.
+# PNGs, the same exit status; also when the inputs are many more than the window of
+# inputs held at once.
 # Usage: parallel_equality.sh VEXLORA MAKE_FIXTURES
 source "$(dirname "$0")/../robustness/common.sh"
 vexlora=$1 make_fixtures=$2
@@ -39,10 +40,20 @@ run() {
 
 all_cpus=0-$(($(nproc) - 1))
 names=(m001.iff missing.iff same.iff noisy.iff same.ilbm m002.iff big.iff same.iff notes.iff -y m010.iff gone.ilbm)
-for mode in scan named; do
-  if [[ $mode == scan ]]; then args=(); else args=("${names[@]}"); fi
+# Far more inputs than the window of two CPUs holds (256 a CPU), each mutant named again 60
+# inputs on, and same.iff and its twin far apart: in and out of the window, as on one CPU.
+window_names=()
+for ((i = 0; i < 1500; i++)); do window_names+=("m$(printf %03d $((i % 60))).iff"); done
+window_names[3]=same.iff window_names[1400]=same.ilbm window_names[700]=missing.iff
+for mode in scan named window; do
+  many=$all_cpus
+  case $mode in
+    scan) args=() ;;
+    named) args=("${names[@]}") ;;
+    window) args=("${window_names[@]}") many=0,1 ;;
+  esac
   run "$mode-one" 0 "${args[@]}"
-  run "$mode-all" "$all_cpus" "${args[@]}"
+  run "$mode-all" "$many" "${args[@]}"
   for part in out err status tty; do
     cmp -s "$work/$mode-one.$part" "$work/$mode-all.$part" || {
       fail "$mode: $part differs between one CPU and all CPUs"

@@ -1,5 +1,9 @@
 // Whole runs of the program: choice of files, progress lines, results,
 // summaries, the help screen and the exit status.
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -232,6 +236,83 @@ TEST(BatchRun, NamedFilesThatAreMissingOrFoldersAreReportedAndFailTheRun) {
         }
         expect_run(run, expected, 1);
         EXPECT_EQ(folder_names(dir / "decode_png").size(), converted);
+    }
+}
+
+struct shared_output_case {
+    const char* label;
+    std::vector<std::string> files;  // each a picture of its own, sub/ made for them
+    std::vector<std::string> args;   // none: the folder scan
+    bool posix_only;                 // names that only a case-sensitive file system holds apart
+};
+
+// Two inputs of one run that write one PNG: the later says so before its result, naming the PNG,
+// and its picture is the one kept, as before; inputs of other PNGs, and missing files, say nothing.
+TEST(BatchRun, InputsWritingTheSamePngAreNamedOnTheLater) {
+    const std::vector<shared_output_case> cases = {
+        {"two extensions of one stem", {"sky.iff", "sky.lbm"}, {"sky.iff", "sky.lbm"}, false},
+        {"another folder, and a file named twice",
+         {"sky.iff", "sub/sky.ilbm", "moon.iff"},
+         {"sky.iff", "sub/sky.ilbm", "moon.iff", "sky.iff"},
+         false},
+        {"a missing file writes nothing", {"sky.iff", "sky.lbm"}, {"sky.iff", "sky.ilbm", "sky.lbm"}, false},
+        {"stems that differ in case only", {"sky.iff", "Sky.iff"}, {"sky.iff", "Sky.iff"}, true},
+        {"the folder scan", {"sky.iff", "sky.ILBM", "moon.iff", "sky.IFF", "sky.lbm"}, {}, true},
+        {"the folder scan, no two alike", {"sky.iff", "Sky.ilbm", "moon.iff"}, {}, true},
+    };
+    for (const shared_output_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.posix_only && windows_paths()) {
+            continue;
+        }
+        temp_folder dir;
+        fs::create_directory(dir / "sub");
+        std::map<std::string, fixture::picture> pictures;
+        for (std::size_t i = 0; i < c.files.size(); ++i) {
+            pictures[c.files[i]] = small_picture(static_cast<std::uint32_t>(i + 1));
+            write_picture(dir / c.files[i], pictures[c.files[i]]);
+        }
+        const run_result run = run_program(dir.path(), c.args);
+
+        const bool named = !c.args.empty();
+        std::vector<std::string> inputs = c.args;
+        if (!named) {
+            std::set<std::string> scanned;
+            for (const std::string& file : c.files) {
+                std::string extension = fs::path(file).extension().string();
+                std::transform(extension.begin(), extension.end(), extension.begin(),
+                               [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+                if (extension == ".iff" || extension == ".ilbm") {
+                    scanned.insert(file);
+                }
+            }
+            inputs = listing_order(dir.path(), scanned);
+        }
+        console_script expected;
+        expected.banner();
+        std::map<std::string, std::string> last_writer;  // PNG name: the input whose picture it holds
+        std::size_t converted = 0;
+        std::size_t failed = 0;
+        for (const std::string& input : inputs) {
+            if (pictures.count(input) == 0) {
+                expected.not_found(quoted_path(dir.path() / input));
+                ++failed;
+                continue;
+            }
+            const std::string png = fs::path(input).stem().string() + ".png";
+            expected.progress(fs::path(input).filename().string());
+            if (last_writer.count(png) != 0) {
+                expected.same_output("PNG", quoted_path(dir.path() / "decode_png" / png));
+            }
+            expected.converted(named, 1);
+            last_writer[png] = input;
+            ++converted;
+        }
+        expected.summary(converted, failed);
+        expect_run(run, expected, failed == 0 ? 0 : 1);
+        for (const auto& [png, input] : last_writer) {
+            EXPECT_TRUE(png_shows(dir / "decode_png" / png, pictures[input])) << png;
+        }
     }
 }
 

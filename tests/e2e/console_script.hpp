@@ -106,6 +106,11 @@ public:
                    colour::dark_yellow);
     }
 
+    console_script& same_output(const std::string& what, const std::string& quoted) {
+        return err("[WARN] An earlier input of this run writes the same " + what + ": " + quoted + "\n",
+                   colour::dark_yellow);
+    }
+
     console_script& not_found(const std::string& quoted) {
         error("[ERROR] File not found: " + quoted + "\n");
         err("      !!!  See the description below   !!!\n");

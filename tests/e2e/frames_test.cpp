@@ -147,6 +147,84 @@ TEST(FramesRun, FolderScanWritesEveryFrameAndScriptsPlayingThemAtTheirSpeed) {
     EXPECT_EQ(file_text(out / "still" / "still.ffconcat"), "ffconcat version 1.0\nfile 'still_0001.png'\nfile 'still_0001.png'\n");
 }
 
+// The usage and the version are answered on standard output before anything is read: no folder
+// scan, no decode_png/, whatever else the command line holds.
+TEST(FramesRun, HelpAndVersionAnswerWithoutReadingAnything) {
+    if (under_runner()) {
+        GTEST_SKIP() << "vexlora-frames is a native program";
+    }
+    const frames_program program;
+    struct option_case {
+        std::vector<std::string> args;
+        bool version;
+    };
+    const option_case cases[] = {
+        {{"--help"}, false},    {{"-h"}, false}, {{"-y", "walk.anim", "--help"}, false},
+        {{"--version"}, true}, {{"walk.anim", "--version"}, true},
+    };
+    for (const option_case& c : cases) {
+        const std::string name = c.args.back() + " of " + std::to_string(c.args.size());
+        temp_folder dir;
+        write_bytes(dir / "walk.anim", fixture::anim_file(walk_anim()));
+        const run_result run = run_program(dir.path(), c.args);
+        EXPECT_EQ(run.exit_code, 0) << name;
+        EXPECT_EQ(run.err, "") << name;
+        if (c.version) {
+            EXPECT_EQ(run.out, "vexlora-frames " VEXLORA_VERSION "\n") << name;
+        } else {
+            EXPECT_TRUE(run.out.starts_with("usage: vexlora-frames [-y] [file ...]\n")) << name << ": " << run.out;
+            for (const char* option : {"-y", "-h, --help", "--version"}) {
+                EXPECT_NE(run.out.find(option), std::string::npos) << name << ": " << option;
+            }
+        }
+        EXPECT_EQ(folder_names(dir.path()), (std::set<std::string>{"walk.anim"})) << name;
+    }
+}
+
+// Two inputs of one stem write one folder: the later says so before its result, naming the folder.
+TEST(FramesRun, InputsWritingTheSameFolderAreNamedOnTheLater) {
+    if (under_runner()) {
+        GTEST_SKIP() << "vexlora-frames is a native program";
+    }
+    const frames_program program;
+    struct shared_case {
+        const char* label;
+        std::vector<std::string> args;     // none: the folder scan, in the order of the names
+        std::vector<std::string> inputs;   // in the order they run
+    };
+    const shared_case cases[] = {
+        {"named", {"sky.iff", "moon.iff", "sky.anim"}, {"sky.iff", "moon.iff", "sky.anim"}},
+        {"the folder scan", {}, {"moon.iff", "sky.ILBM", "sky.anim", "sky.iff"}},
+    };
+    for (const shared_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        temp_folder dir;
+        write_bytes(dir / "sky.anim", fixture::anim_file(walk_anim()));
+        write_picture(dir / "sky.iff", small_picture(1));
+        write_picture(dir / "sky.ILBM", small_picture(2));
+        write_picture(dir / "moon.iff", small_picture(3));
+        const run_result run = run_program(dir.path(), c.args, {{"NO_COLOR", "1"}});
+        EXPECT_EQ(run.exit_code, 0);
+        std::string out = banner;
+        std::string err;
+        std::set<std::string> folders;
+        for (const std::string& input : c.inputs) {
+            std::string field = input;
+            field.resize(30, ' ');
+            out += "Processing:  " + field + (input == "sky.anim" ? "[OK] 5 frames\n" : "[OK] 1 frame\n");
+            const std::string stem = fs::path(input).stem().string();
+            if (!folders.insert(stem).second) {
+                err += "[WARN] An earlier input of this run writes the same folder: " +
+                       quoted_path(dir.path() / "decode_png" / stem) + "\n";
+            }
+        }
+        out += "-------------------------------------------------\nSUCCESS! " + std::to_string(c.inputs.size()) +
+               " file(s) processed.\n" + summary_tail;
+        EXPECT_EQ(run.out, out);
+        EXPECT_EQ(run.err, err);
+    }
+}
+
 TEST(FramesRun, FilesTogetherWriteWhatEachWritesAlone) {
     if (under_runner()) {
         GTEST_SKIP() << "vexlora-frames is a native program";

@@ -1,5 +1,5 @@
 // CMYK palettes, BEAM, FORM DPST, and the damage real files show (bodies packed as
-// one ByteRun1 stream, RAST out of line order, a VDAT claiming too much), through
+// one ByteRun1 stream, RAST out of line order, VDAT sizes and runs that do not fit), through
 // the real program: both streams byte for byte, and the PNG read back.
 #include <algorithm>
 #include <cmath>
@@ -167,7 +167,51 @@ TEST(IlbmExtras, DamageRealFilesShowIsRepaired) {
     }
     write_bytes(dir / "columns.iff", vdat);
 
-    const std::vector<std::string> names = {"stream.iff", "rasters.iff", "columns.iff"};
+    // As a real Atari ST file: the first VDAT claims more than it holds, the second less.
+    bytes unchained = fixture::vdat_file(vdat_picture);
+    std::vector<std::size_t> vdat_ids;
+    for (auto at = unchained.begin(); (at = std::search(at, unchained.end(), id.begin(), id.end())) != unchained.end();
+         ++at) {
+        vdat_ids.push_back(static_cast<std::size_t>(at - unchained.begin()));
+    }
+    ASSERT_EQ(vdat_ids.size(), 4U);
+    const auto add_to_size = [&unchained](std::size_t at, std::int64_t more) {
+        std::uint32_t size = 0;
+        for (std::size_t i = 4; i < 8; ++i) {
+            size = size << 8 | unchained[at + i];
+        }
+        size = static_cast<std::uint32_t>(size + more);
+        for (std::size_t i = 4; i < 8; ++i) {
+            unchained[at + i] = static_cast<std::uint8_t>(size >> (8 * (7 - i)));
+        }
+    };
+    add_to_size(vdat_ids[0], 6);
+    add_to_size(vdat_ids[1], -6);
+    write_bytes(dir / "unchained.iff", unchained);
+
+    // Plane 2's last run claims 40960 words where the plane has 18; surplus commands follow.
+    fixture::picture overrun_picture = vdat_picture;
+    for (std::uint32_t& v : overrun_picture.values) {
+        v |= 4;
+    }
+    const std::size_t rb = fixture::row_bytes(overrun_picture.width);
+    bytes overrun_body;
+    const std::vector<bytes> planes =
+        fixture::planes_from_values(overrun_picture.width, overrun_picture.height, 4, overrun_picture.values);
+    for (std::size_t k = 0; k < planes.size(); ++k) {
+        std::vector<fixture::vdat_command> commands = fixture::vdat_commands(planes[k], rb, overrun_picture.height);
+        if (k == 2) {
+            ASSERT_EQ(commands.size(), 2U);
+            commands.back() = {1, {40960, commands.back().words[0]}};
+            commands.push_back({-2, {0x1234, 0x4321}});
+        }
+        fixture::append(overrun_body, chunk("VDAT", fixture::vdat_data(commands)));
+    }
+    bytes overrun_chunks = fixture::property_chunks(overrun_picture, 0, 2);
+    fixture::append(overrun_chunks, chunk("BODY", overrun_body));
+    write_bytes(dir / "overrun.iff", fixture::form("ILBM", overrun_chunks));
+
+    const std::vector<std::string> names = {"stream.iff", "rasters.iff", "columns.iff", "unchained.iff", "overrun.iff"};
     const run_result run = run_program(dir.path(), names);
     console_script expected;
     expected.banner().progress("stream.iff");
@@ -175,7 +219,16 @@ TEST(IlbmExtras, DamageRealFilesShowIsRepaired) {
     expected.converted(true, 1).progress("rasters.iff").converted(true, 1).progress("columns.iff");
     expected.err("[WARN] VDAT chunk of plane 0 claims more bytes than it holds: it ends where the next VDAT begins.\n",
                  e2e::colour::dark_yellow);
+    expected.converted(true, 1).progress("unchained.iff");
+    expected.err("[WARN] VDAT chunk sizes do not lead from one VDAT to the next: each is read up to the next VDAT "
+                 "id.\n",
+                 e2e::colour::dark_yellow);
+    expected.converted(true, 1).progress("overrun.iff");
+    expected.err("[WARN] VDAT chunk of plane 2 runs past its plane: read as far as the plane goes.\n",
+                 e2e::colour::dark_yellow);
     expect_run(run, expected.converted(true, 1).summary(names.size(), 0), 0);
+    EXPECT_TRUE(png_shows(dir / "decode_png/unchained.png", vdat_picture));
+    EXPECT_TRUE(png_shows(dir / "decode_png/overrun.png", overrun_picture));
     EXPECT_TRUE(png_shows(dir / "decode_png/stream.png", stream_picture));
     EXPECT_TRUE(png_is(dir / "decode_png/rasters.png", rast_picture.width, rast_picture.height,
                        rows_through(rast_picture, rast_rows)));

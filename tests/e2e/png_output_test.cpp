@@ -107,7 +107,8 @@ TEST(PngOutput, InputsSharingAStemLeaveTheLastOne) {
                                                         : std::vector<std::string>{"sky.iff", "sky.ilbm"};
         const run_result run = run_program(dir.path(), order);
         console_script expected;
-        expected.banner().progress(order[0]).converted(true, 1).progress(order[1]).converted(true, 1).summary(2, 0);
+        expected.banner().progress(order[0]).converted(true, 1).progress(order[1]);
+        expected.same_output("PNG", quoted_path(dir.path() / "decode_png/sky.png")).converted(true, 1).summary(2, 0);
         expect_run(run, expected, 0);
         EXPECT_EQ(folder_names(dir / "decode_png"), std::set<std::string>{"sky.png"});
         EXPECT_TRUE(png_shows(dir / "decode_png/sky.png", iff_last ? iff : ilbm));

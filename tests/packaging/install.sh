@@ -2,7 +2,8 @@
 # cmake --install into prefixes of several forms: exactly the programs, their manual pages, the
 # README and the desktop's files land under each, the installed programs convert the examples
 # from PATH, and man finds the pages through PATH or MANPATH. The gdk-pixbuf loader module lands
-# too where the build has it, and a picture is read through it with a cache made for it.
+# too where the build has it, and a picture is read through it with a cache made for it. A tree in
+# which only the converter was built installs only the converter's files.
 # Usage: install.sh CMAKE BUILD_DIR SOURCE_DIR [PIXBUF_MODULE]
 # shellcheck source=../robustness/common.sh
 source "$(dirname "$0")/../robustness/common.sh"
@@ -80,4 +81,23 @@ for entry in "${cases[@]}"; do
   done
   rm -rf "$work/my tools" "$work/rel" "$work/stage"
 done
+
+# A tree in which only the converter was built installs the converter whole, and nothing of the
+# programs that were not built: not their files, not an empty folder for them.
+converter_only=$work/converter-only
+"$cmake" -S "$source_dir" -B "$converter_only" -DCMAKE_BUILD_TYPE=Release -DVEXLORA_BUILD_TESTS=OFF >/dev/null
+"$cmake" --build "$converter_only" --target vexlora -j 4 >/dev/null
+status=0
+"$cmake" --install "$converter_only" --prefix "$work/converter" >"$work/install.log" 2>&1 || status=$?
+check_eq "converter alone: exit status of the install" 0 "$status"
+((status == 0)) || cat "$work/install.log"
+# The converter brings the library it links, and the library its header and package files.
+check_eq "converter alone: installed files" \
+  "$(printf '%s\n' bin/vexlora share/doc/vexlora/README.md share/man/man1/vexlora.1 "lib/$soname_file" lib/libvexlora.so.0 \
+       lib/libvexlora.so lib/pkgconfig/vexlora.pc include/vexlora/vexlora.h include/vexlora/vexlora.hpp \
+       include/vexlora/vexlora_version.h lib/cmake/vexlora/vexlora-config.cmake \
+       lib/cmake/vexlora/vexlora-config-version.cmake lib/cmake/vexlora/vexlora_targets.cmake \
+       lib/cmake/vexlora/vexlora_targets-release.cmake | sort)" \
+  "$(cd "$work/converter" && find . \( -type f -o -type l \) -printf '%P\n' | sort)"
+check_eq "converter alone: empty folders" "" "$(find "$work/converter" -type d -empty)"
 finish

@@ -12,10 +12,11 @@ case $program in
     terms=("-y" "-h, --help" NO_COLOR TERM decode_png/) ;;
   vexlora-thumbnailer)
     sections=(NAME SYNOPSIS DESCRIPTION OPTIONS "INPUT FORMATS" LIMITS FILES "EXIT STATUS" ENVIRONMENT EXAMPLES)
-    terms=("-s size" /usr/share/thumbnailers/vexlora.thumbnailer /usr/share/mime/packages/vexlora.xml) ;;
+    terms=("-s size" "-h, --help" --version /usr/share/thumbnailers/vexlora.thumbnailer
+           /usr/share/mime/packages/vexlora.xml) ;;
   vexlora-frames)
     sections=(NAME SYNOPSIS DESCRIPTION OPTIONS OUTPUT "INPUT FORMATS" FILES "EXIT STATUS" ENVIRONMENT EXAMPLES)
-    terms=("-y" "-h, --help" NO_COLOR TERM decode_png/) ;;
+    terms=("-y" "-h, --help" --version NO_COLOR TERM decode_png/) ;;
   *) echo "FAIL: no checks known for $program"; exit 1 ;;
 esac
 

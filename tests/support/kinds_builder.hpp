@@ -2,6 +2,7 @@
 // The fixture builder's other picture kinds: chunky PBM, ACBM, Atari ST VDAT
 // bodies, RGBN/RGB8 runs, DEEP/TVPP, ILBM of 32, 48 and 64 planes, and the
 // groups pictures hide in: ANIM, LIST with PROP, CAT.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -169,16 +170,23 @@ inline std::vector<vdat_command> vdat_commands(const bytes& plane, std::size_t r
         }
         i += literal;
     }
-    // Split a repeat in two to make the count even.
+    // Split a command in two to make the count even: a repeat into halves of at least 2 (a 1 is
+    // the counted form), else a short literal.
     if (commands.size() % 2 != 0) {
-        for (std::size_t c = 0; c < commands.size(); ++c) {
-            if (commands[c].code >= 3) {
-                const auto first = static_cast<std::int8_t>(commands[c].code / 2);
-                const auto second = static_cast<std::int8_t>(commands[c].code - first);
-                commands[c].code = first;
-                commands.insert(commands.begin() + static_cast<std::ptrdiff_t>(c) + 1, {second, commands[c].words});
-                break;
-            }
+        const auto splits = [](const vdat_command& c) { return c.code >= 4 || (c.code < 0 && c.code <= -2); };
+        const auto at = std::find_if(commands.begin(), commands.end(), splits);
+        if (at != commands.end()) {
+            const bool repeat = at->code > 0;
+            const auto first = static_cast<std::int8_t>(at->code / 2);
+            const auto second = static_cast<std::int8_t>(at->code - first);
+            const std::size_t first_words = repeat ? 1 : static_cast<std::size_t>(-first);
+            vdat_command rest{second, repeat ? at->words
+                                             : std::vector<std::uint16_t>(at->words.begin() +
+                                                                              static_cast<std::ptrdiff_t>(first_words),
+                                                                          at->words.end())};
+            at->code = first;
+            at->words.resize(first_words);
+            commands.insert(at + 1, rest);
         }
     }
     return commands;

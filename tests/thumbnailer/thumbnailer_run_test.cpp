@@ -114,6 +114,39 @@ std::string library_error(const fixture::bytes& file) {
     return first_error(notes);
 }
 
+// The usage and the version are answered on standard output, and nothing is read or written.
+TEST(Thumbnailer, HelpAndVersionAnswerWithoutReadingAnything) {
+    struct option_case {
+        std::vector<std::string> args;
+        bool version;
+    };
+    const option_case cases[] = {
+        {{"--help"}, false},
+        {{"-h"}, false},
+        {{"--help", "-s", "64", "good.iff", "out.png"}, false},
+        {{"--version"}, true},
+        {{"--version", "-s", "64", "good.iff", "out.png"}, true},
+    };
+    for (const option_case& c : cases) {
+        const std::string name = c.args.front() + " of " + std::to_string(c.args.size());
+        const e2e::temp_folder folder;
+        e2e::write_picture(folder / "good.iff", pattern_picture(16, 16, 1, 1));
+        const e2e::run_result run = e2e::run_program(folder.path(), c.args);
+        EXPECT_EQ(run.exit_code, 0) << name;
+        EXPECT_EQ(run.err, "") << name;
+        if (c.version) {
+            EXPECT_EQ(run.out, "vexlora-thumbnailer " VEXLORA_VERSION "\n") << name;
+        } else {
+            EXPECT_TRUE(run.out.starts_with("usage: vexlora-thumbnailer -s SIZE INPUT OUTPUT\n")) << name << ": "
+                                                                                                 << run.out;
+            for (const char* option : {"-s SIZE", "-h, --help", "--version"}) {
+                EXPECT_NE(run.out.find(option), std::string::npos) << name << ": " << option;
+            }
+        }
+        EXPECT_EQ(folder_names(folder.path()), (std::set<std::string>{"good.iff"})) << name;
+    }
+}
+
 TEST(Thumbnailer, FailsWithOneLineAndNoOutput) {
     const fixture::bytes garbage = fixture::text("this is no picture at all");
     fixture::bytes chunks = fixture::chunk("BMHD", fixture::bytes(8, 1));

@@ -221,6 +221,10 @@ decoded decode_vdat(const bytes& body) {
     return out;
 }
 
+const console_piece unchained_warning{
+    console_stream::err, colors::dark_yellow,
+    "[WARN] VDAT chunk sizes do not lead from one VDAT to the next: each is read up to the next VDAT id.\n"};
+
 console_piece overrun_warning(std::size_t plane) {
     return {console_stream::err, colors::dark_yellow,
             "[WARN] VDAT chunk of plane " + std::to_string(plane) +
@@ -254,7 +258,7 @@ bytes body_spelling_vdat(std::uint32_t spelled_size) {
 struct vdat_case {
     std::string name;
     bytes healthy;
-    std::vector<std::pair<std::size_t, std::uint32_t>> grown;  // chunk number, bytes added to its size
+    std::vector<std::pair<std::size_t, std::int32_t>> grown;  // chunk number, bytes added to its size
     std::vector<console_piece> pieces;
 };
 
@@ -278,6 +282,9 @@ std::vector<vdat_case> vdat_cases() {
         return std::size_t{0};
     }();
     const bytes spelled_near = body_spelling_vdat(static_cast<std::uint32_t>(second - spelled_at - 8 - 2));
+    const auto size_of = [](const bytes& body, std::size_t chunk) {
+        return static_cast<std::int32_t>(size_at(body, vdat_offsets(body)[chunk]));
+    };
     return {
         {"HealthyBodyAsItIs", healthy, {}, {}},
         {"FirstClaimsPastTheBody", healthy, {{0, 5000}}, {overrun_warning(0)}},
@@ -288,6 +295,12 @@ std::vector<vdat_case> vdat_cases() {
         {"DataSpellingVdatInAHealthyBody", spelled_far, {}, {}},
         {"DataSpellingVdatWithAFarSizeIsSkipped", spelled_far, {{0, 5000}}, {overrun_warning(0)}},
         {"DataSpellingVdatWithANearSizeIsSkipped", spelled_near, {{0, 5000}}, {overrun_warning(0)}},
+        // The shape of a real Atari ST file: the first claims more than it holds, the second less.
+        {"SizesThatDoNotChain", healthy, {{0, 6}, {1, -size_of(healthy, 1) / 4}}, {unchained_warning}},
+        {"SecondClaimsLessThanItHolds", healthy, {{1, -12}}, {unchained_warning}},
+        {"ThirdClaimsNothing", healthy, {{2, -size_of(healthy, 2)}}, {unchained_warning}},
+        {"SecondClaimsPastTheBody", healthy, {{1, 5000}, {2, -8}}, {unchained_warning}},
+        {"DataSpellingVdatWhereTheSizesDoNotChain", spelled_far, {{1, -10}}, {unchained_warning}},
     };
 }
 
@@ -312,7 +325,7 @@ TEST_P(vdat_table, EachVdatIsTakenWhereItsIdStands) {
     const std::vector<std::size_t> offsets = vdat_offsets(c.healthy);
     ASSERT_EQ(offsets.size(), 4U);
     for (const auto& [chunk, more] : c.grown) {
-        set_size(damaged, offsets[chunk], size_at(c.healthy, offsets[chunk]) + more);
+        set_size(damaged, offsets[chunk], static_cast<std::uint32_t>(size_at(c.healthy, offsets[chunk]) + more));
     }
     const decoded read = decode_vdat(damaged);
     ASSERT_EQ(read.planes.size(), twin.planes.size());

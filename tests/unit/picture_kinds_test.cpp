@@ -278,6 +278,31 @@ std::vector<unit::kind_case> vdat_cases() {
             }
         }
     }
+    // Plane 2 ends in one repeat that claims far more words than the plane has, as a real Atari ST
+    // file's does: the plane is filled as far as it goes and the commands after the run are dropped.
+    fixture::picture overrun = p;
+    constexpr std::size_t words_before_run = 437;
+    constexpr std::uint16_t run_word = 0x5F00;  // a zero low byte, as past the width of the last column
+    for (std::size_t i = 0; i < overrun.values.size(); ++i) {
+        const std::size_t x = i % p.width;
+        if (x / 16 * p.height + i / p.width >= words_before_run) {
+            const std::uint32_t bit = (run_word >> (15 - x % 16)) & 1U;
+            overrun.values[i] = (overrun.values[i] & ~4U) | bit << 2;
+        }
+    }
+    const std::vector<bytes> overrun_planes = fixture::planes_from_values(p.width, p.height, 4, overrun.values);
+    bytes overrun_body;
+    for (std::size_t k = 0; k < overrun_planes.size(); ++k) {
+        std::vector<fixture::vdat_command> c = fixture::vdat_commands(overrun_planes[k], rb, p.height);
+        if (k == 2) {
+            EXPECT_EQ(c.back().code, 1);
+            EXPECT_EQ(c.back().words, (std::vector<std::uint16_t>{static_cast<std::uint16_t>(rb / 2 * p.height - words_before_run), run_word}));
+            c.back().words[0] = 40960;
+            c.push_back({-2, {0x0F0F, 0xF0F0}});
+            c.push_back({9, {0x3333}});
+        }
+        fixture::append(overrun_body, chunk("VDAT", fixture::vdat_data(c)));
+    }
     return {
         {"FourPlanes", fixture::vdat_file(p), 40, 300, palette_pixels(p), {}},
         {"WordsAtAnEvenOffsetAndOtherChunksBetween", vdat_ilbm(p, aligned_body), 40, 300, palette_pixels(p), {}},
@@ -287,6 +312,8 @@ std::vector<unit::kind_case> vdat_cases() {
          {warning_piece("[WARN] BODY holds 3 VDAT chunks for 4 planes.\n")}},
         {"VdatEndsEarly", vdat_ilbm(p, cut_body), 40, 300, cut_pixels,
          {warning_piece("[WARN] VDAT chunk of plane 1 ends early.\n")}},
+        {"VdatRunsPastItsPlane", vdat_ilbm(overrun, overrun_body), 40, 300, palette_pixels(overrun),
+         {warning_piece("[WARN] VDAT chunk of plane 2 runs past its plane: read as far as the plane goes.\n")}},
     };
 }
 
