@@ -3,7 +3,8 @@
 #                                        manual pages, the README, and the
 #                                        desktop's parts: the thumbnailer, its .thumbnailer entry,
 #                                        the MIME types (and the gdk-pixbuf loader, COMPONENT desktop)
-#   scripts/package.sh                   vexlora and vexlora-desktop .debs, from cpack -G DEB
+#   scripts/package.sh                   the vexlora, vexlora-desktop, libvexlora0 and libvexlora-dev
+#                                        .debs, from cpack -G DEB
 # The Windows build ships as the zip that scripts/windows.sh writes instead.
 if(WIN32)
   return()
@@ -120,6 +121,35 @@ install(FILES ${vexlora_debian_build}/vexlora-thumbnailer.1.gz
 install(FILES ${vexlora_debian_build}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vexlora-desktop COMPONENT desktop_debian EXCLUDE_FROM_ALL)
 
+# libvexlora0's and libvexlora-dev's documents, and libvexlora0's package build tree for
+# scripts/package.sh: the library as the package holds it, beside the control files DEBIAN/symbols
+# (checked against packaging/debian/libvexlora0.symbols by scripts/debian_symbols.sh), shlibs and
+# triggers. From that tree dpkg-shlibdeps learns that the programs need libvexlora0, as it would
+# from the debian/libvexlora0 folder of a Debian source package.
+if(TARGET vexlora_shared)
+  install(FILES ${vexlora_debian_build}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/libvexlora0 COMPONENT library_debian EXCLUDE_FROM_ALL)
+  install(FILES ${vexlora_debian_build}/changelog.gz ${PROJECT_SOURCE_DIR}/packaging/debian/copyright
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/libvexlora-dev COMPONENT dev_debian EXCLUDE_FROM_ALL)
+  set(vexlora_library_tree ${vexlora_debian_build}/libvexlora0)
+  file(WRITE ${vexlora_debian_build}/libvexlora0.shlibs
+       "libvexlora ${VEXLORA_SOVERSION} libvexlora${VEXLORA_SOVERSION} (>= ${PROJECT_VERSION})\n")
+  set(vexlora_library_tree_libdir ${vexlora_library_tree}/usr/${CMAKE_INSTALL_LIBDIR})
+  # Installed as CPack installs it, into CPACK_PACKAGING_INSTALL_PREFIX.
+  add_custom_target(vexlora_debian_library_tree
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${vexlora_library_tree}
+    COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${vexlora_library_tree}
+            ${CMAKE_COMMAND} --install ${PROJECT_BINARY_DIR} --prefix /usr --component library --strip
+    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/debian_symbols.sh ${PROJECT_SOURCE_DIR}/packaging/debian/libvexlora0.symbols
+            ${PROJECT_VERSION} ${vexlora_library_tree_libdir}/libvexlora.so.${VEXLORA_SOVERSION}
+            ${vexlora_library_tree}/DEBIAN/symbols
+    COMMAND ${CMAKE_COMMAND} -E copy ${vexlora_debian_build}/libvexlora0.shlibs ${vexlora_library_tree}/DEBIAN/shlibs
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/debian/libvexlora0.triggers
+            ${vexlora_library_tree}/DEBIAN/triggers
+    DEPENDS vexlora_shared
+    VERBATIM)
+endif()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vexlora)
 set(CPACK_PACKAGE_VENDOR "The VEXLORA authors")
@@ -156,6 +186,27 @@ image viewers such as Eye of GNOME:
    of ANIM animations.
 The manual page vexlora-thumbnailer(1) tells the details.
 ]] CPACK_DEBIAN_DESKTOP_DESCRIPTION)
+string(STRIP [[
+library reading Amiga IFF pictures (ILBM and its family)
+libvexlora reads IFF pictures from bytes in memory into 8-bit RGB or RGBA
+pixels, for programs that show, convert or index them: ILBM in every mode
+of the Amiga (EHB, HAM6, HAM8, per-line palettes), PBM, ACBM, RGBN and
+RGB8, DEEP and TVPP, RGFX, CD-i IMAG and Maya IFF, the pictures inside
+LIST and CAT, the frames of ANIM animations and colour cycling. It checks
+every size a file gives against limits set by the caller before it
+allocates, reads no file and keeps no global state.
+This package holds the shared library, which the programs of vexlora and
+vexlora-desktop use.
+]] CPACK_DEBIAN_LIB_DESCRIPTION)
+string(STRIP [[
+library reading Amiga IFF pictures - development files
+libvexlora reads IFF pictures (ILBM and its family, ANIM animations and
+colour cycling) from bytes in memory into 8-bit RGB or RGBA pixels.
+This package holds what a program needs to build against it: the C
+header vexlora/vexlora.h and its small C++ wrapper vexlora/vexlora.hpp,
+the libvexlora.so link, the pkg-config file vexlora.pc, and the CMake
+package, whose find_package(vexlora) gives the target vexlora::vexlora.
+]] CPACK_DEBIAN_DEV_DESCRIPTION)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -174,6 +225,25 @@ set(CPACK_COMPONENT_DESKTOP_GROUP desktop)
 set(CPACK_COMPONENT_DESKTOP_DEBIAN_GROUP desktop)
 set(CPACK_DEBIAN_CLI_PACKAGE_NAME vexlora)
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_NAME vexlora-desktop)
+# The library as Debian splits one: libvexlora0, the shared library that the programs of both
+# packages above depend on, and libvexlora-dev, what building against it needs. CPack 3.25 writes
+# no Multi-Arch field, and gives a library ldconfig calls in postinst and postrm, which Debian has
+# replaced by the ldconfig trigger: scripts/package.sh mends both.
+if(TARGET vexlora_shared)
+  list(APPEND CPACK_COMPONENTS_ALL library library_debian dev dev_debian)
+  set(CPACK_COMPONENT_LIBRARY_GROUP lib)
+  set(CPACK_COMPONENT_LIBRARY_DEBIAN_GROUP lib)
+  set(CPACK_COMPONENT_DEV_GROUP dev)
+  set(CPACK_COMPONENT_DEV_DEBIAN_GROUP dev)
+  set(CPACK_DEBIAN_LIB_PACKAGE_NAME libvexlora${VEXLORA_SOVERSION})
+  set(CPACK_DEBIAN_DEV_PACKAGE_NAME libvexlora-dev)
+  set(CPACK_DEBIAN_LIB_PACKAGE_SECTION libs)
+  set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
+  set(CPACK_DEBIAN_LIB_PACKAGE_CONTROL_EXTRA ${vexlora_library_tree}/DEBIAN/symbols ${vexlora_library_tree}/DEBIAN/shlibs
+      ${vexlora_library_tree}/DEBIAN/triggers)
+  set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "libvexlora${VEXLORA_SOVERSION} (= ${PROJECT_VERSION})")
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${vexlora_library_tree_libdir})
+endif()
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
