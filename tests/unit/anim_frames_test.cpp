@@ -368,7 +368,10 @@ TEST(anim_frames, a_damaged_frame_ends_the_animation_with_one_warning) {
          [](bytes& d) { d = table_and_words(32, {32, 0, 0, 0, 0, 0, 0, 0, 33}, {7, 336, 1, 0xFFFF}); }},
         {"word columns: copy past the chunk", 108,
          [](bytes& d) { d = table_and_words(32, {32, 0, 0, 0, 0, 0, 0, 0, 33}, {7, 0, 100, 0xFFFF}); }},
-        {"word columns: pairs without their end mark", 108, [](bytes& d) { d.resize(d.size() - 2); }},
+        {"word columns: pairs without their end mark", 108, [](bytes& d) {
+             d.pop_back();
+             d.pop_back();
+         }},
     };
     for (const damage_case& c : cases) {
         const anim_plan a = scene(c.operation, 336, 16, 6);
