@@ -431,6 +431,10 @@ export async function load(source) {
   return {
     version: rt.string(rt.call('vexlora_version_string')),
     open: (bytes, options) => open_in(module, bytes, options),
+    /** The bytes of WebAssembly memory the library holds now. */
+    get memoryBytes() {
+      return current && !current.stopped ? current.x.memory.buffer.byteLength : 0;
+    },
   };
 }
 

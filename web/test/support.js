@@ -144,17 +144,22 @@ export function form(type, chunks) {
   return chunk('FORM', inner);
 }
 
-// A BMHD of the given sides: 8 planes, no mask, ByteRun1.
-export function bmhd(width, height) {
+// A BMHD: no mask, ByteRun1 (1) or raw (0), a 10:11 pixel.
+export function bmhd(width, height, { planes = 8, compression = 1 } = {}) {
   const b = new Uint8Array(20);
   const v = new DataView(b.buffer);
   v.setUint16(0, width);
   v.setUint16(2, height);
-  b[8] = 8;
-  b[10] = 1;
+  b[8] = planes;
+  b[10] = compression;
   b[14] = 10;
   b[15] = 11;
   v.setUint16(16, width);
   v.setUint16(18, height);
   return b;
+}
+
+// Latin-1 text as a chunk's bytes.
+export function latin1(text) {
+  return [...text].map((c) => c.charCodeAt(0));
 }
