@@ -11,9 +11,17 @@ let shown = null; // { id, picture, reader, next } of the picture on show
 
 function failure(id, error) {
   if (error?.name !== 'VexloraError') {
-    throw error;
+    return { type: 'error', id, message: String(error?.message ?? error), status: 'internal', info: null, notes: [] };
   }
   return { type: 'error', id, message: error.message, status: error.statusName, info: error.info, notes: error.notes };
+}
+
+// A canvas cannot hold a picture without pixels.
+function drawable(image) {
+  if (image.width === 0 || image.height === 0) {
+    throw new Error(`The picture is ${image.width} × ${image.height}: it has no pixels to show.`);
+  }
+  return image;
 }
 
 // value * numerator / denominator to the nearest whole number, at least 1.
@@ -121,7 +129,7 @@ function thumbnail(message) {
   try {
     picture = library.open(message.bytes, limits);
     const info = picture.info;
-    const image = picture.decode();
+    const image = drawable(picture.decode());
     const size = thumbnail_size(info, message.longest);
     const small = size.width === image.width && size.height === image.height ? image : reduce(image, size.width, size.height);
     return [{ type: 'thumbnail', id: message.id, info, notes: picture.notes, image: small }, [small.data.buffer]];
@@ -143,7 +151,7 @@ function show(message) {
     const picture = library.open(message.bytes, limits);
     shown = { id: message.id, picture, reader: null, next: 0 };
     const info = picture.info;
-    const image = picture.decode();
+    const image = drawable(picture.decode());
     return [{ type: 'picture', id: message.id, info, notes: picture.notes, image }, [image.data.buffer]];
   } catch (error) {
     forget_shown();

@@ -506,8 +506,14 @@ async function step(by) {
     return;
   }
   stop_playing();
+  // Keys pressed faster than frames arrive each count, from the frame last asked for.
   const count = current.count ?? current.info.frameBound;
-  await show_frame((current.n + by + count) % count);
+  const n = ((current.wanted ?? current.n) + by + count) % count;
+  current.wanted = n;
+  await show_frame(n);
+  if (current?.wanted === n) {
+    current.wanted = null;
+  }
 }
 
 function download() {
