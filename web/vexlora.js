@@ -103,6 +103,8 @@ class runtime {
     this.x = new WebAssembly.Instance(module, imports).exports;
     this.x._initialize();
     this.open_count = 0;
+    this.scratch_pointer = 0;
+    this.scratch_size = 0;
   }
 
   // A fresh view every time: growing the memory detaches the old buffer.
@@ -147,6 +149,27 @@ class runtime {
   free(pointer) {
     if (pointer && !this.stopped) {
       this.x.free(pointer);
+    }
+  }
+
+  // One buffer that pictures and frames decode into, kept between calls: decoding into
+  // pages already in use saves as much time as a picture's decoding.
+  scratch(size) {
+    if (!this.scratch_pointer || this.scratch_size < size) {
+      this.free(this.scratch_pointer);
+      this.scratch_pointer = 0;
+      this.scratch_pointer = this.allocate(size);
+      this.scratch_size = size;
+    }
+    return this.scratch_pointer;
+  }
+
+  // Gives the buffer back when it holds more than a picture of 16 MiB needs.
+  trim() {
+    if (this.scratch_size > 16 * mebibyte) {
+      this.free(this.scratch_pointer);
+      this.scratch_pointer = 0;
+      this.scratch_size = 0;
     }
   }
 
@@ -216,16 +239,18 @@ function limits_of(options, file_size) {
   return { maxMemory: asked === 0 ? room : Math.min(asked, room), maxSide: side };
 }
 
-// The image the library allocated, copied out and freed.
-function take_image(rt, image_pointer, layout) {
-  const width = rt.call('vexlora_image_width', image_pointer);
-  const height = rt.call('vexlora_image_height', image_pointer);
-  const size = rt.call('vexlora_image_stride', image_pointer) * height;
-  const pixels = rt.call('vexlora_image_pixels', image_pointer);
-  const data = layout === layouts.rgba ? new Uint8ClampedArray(size) : new Uint8Array(size);
-  data.set(rt.heap().subarray(pixels, pixels + size));
-  rt.call('vexlora_image_free', image_pointer);
-  return { width, height, data };
+// Pixels in WebAssembly memory copied out: into the caller's array when it gives one of the
+// right length (a copy into memory already in use is several times faster than into new).
+function copy_out(rt, pointer, size, layout, into) {
+  if (into !== undefined) {
+    if (!ArrayBuffer.isView(into) || into.byteLength !== size) {
+      throw new TypeError(`vexlora: "into" must be a typed array of ${size} bytes`);
+    }
+    new Uint8Array(into.buffer, into.byteOffset, size).set(rt.heap().subarray(pointer, pointer + size));
+    return into;
+  }
+  const copy = rt.x.memory.buffer.slice(pointer, pointer + size);
+  return layout === layouts.rgba ? new Uint8ClampedArray(copy) : new Uint8Array(copy);
 }
 
 const finalizer =
@@ -237,11 +262,13 @@ export class Picture {
   #handle;
   #bytes;
   #readers = new Set();
+  #limit;
 
-  constructor(rt, handle, bytes) {
+  constructor(rt, handle, bytes, limit) {
     this.#rt = rt;
     this.#handle = handle;
     this.#bytes = bytes;
+    this.#limit = limit;
     rt.open_count += 1;
     finalizer?.register(this, () => Picture.#release(rt, handle, bytes), this);
   }
@@ -252,6 +279,9 @@ export class Picture {
     }
     rt.free(bytes);
     rt.open_count -= 1;
+    if (rt.open_count === 0) {
+      rt.trim();
+    }
   }
 
   #live() {
@@ -259,6 +289,19 @@ export class Picture {
       throw new Error('vexlora: the picture is closed');
     }
     return this.#handle;
+  }
+
+  // The library's own error for a call that checks the limits before it allocates.
+  #refusal(code, name, handle) {
+    const rt = this.#rt;
+    const out = rt.allocate(4);
+    try {
+      const status = rt.call(name, handle, code, out);
+      rt.call('vexlora_image_free', new Uint32Array(rt.x.memory.buffer, out, 1)[0]);
+      return rt.error(status === Status.OK ? Status.TOO_LARGE : status, this.#notes_pointer);
+    } finally {
+      rt.free(out);
+    }
   }
 
   get #notes_pointer() {
@@ -302,26 +345,33 @@ export class Picture {
     return Number(this.#rt.call('vexlora_memory_need', this.#live(), layout_of(layout)));
   }
 
-  /** The picture's pixels: RGBA (a Uint8ClampedArray, ready for ImageData) or RGB, rows packed. */
-  decode({ layout = 'rgba' } = {}) {
+  /**
+   * The picture's pixels: RGBA (a Uint8ClampedArray, ready for ImageData) or RGB, rows
+   * packed; copied into `into` when given (a typed array of width x height x 4 or 3 bytes).
+   */
+  decode({ layout = 'rgba', into } = {}) {
     const rt = this.#rt;
     const handle = this.#live();
     const code = layout_of(layout);
-    const out = rt.allocate(4);
-    try {
-      const status = rt.call('vexlora_decode_image', handle, code, out);
-      if (status !== Status.OK) {
-        throw rt.error(status, this.#notes_pointer);
-      }
-      return take_image(rt, new Uint32Array(rt.x.memory.buffer, out, 1)[0], code);
-    } finally {
-      rt.free(out);
+    const width = rt.call('vexlora_width', handle) >>> 0;
+    const height = rt.call('vexlora_height', handle) >>> 0;
+    const stride = width * (code === layouts.rgba ? 4 : 3);
+    const size = stride * height;
+    if (rt.call('vexlora_memory_need', handle, code) > BigInt(this.#limit)) {
+      // No buffer is made for a picture beyond the limits: the library says why.
+      throw this.#refusal(code, 'vexlora_decode_image', handle);
     }
+    const pixels = rt.scratch(size);
+    const status = rt.call('vexlora_decode', handle, code, pixels, stride, size);
+    if (status !== Status.OK) {
+      throw rt.error(status, this.#notes_pointer);
+    }
+    return { width, height, data: copy_out(rt, pixels, size, code, into) };
   }
 
   /** A reader of the frames: an animation's, a colour-cycling loop's, or a still's one. */
   frameReader({ layout = 'rgba' } = {}) {
-    return new FrameReader(this.#rt, this.#live(), layout_of(layout), this.#readers);
+    return new FrameReader(this.#rt, this.#live(), layout_of(layout), this.#readers, this.#limit);
   }
 
   /** Every frame in turn, each with its duration; the reader is freed when the loop ends. */
@@ -357,10 +407,17 @@ export class FrameReader {
   #layout;
   #owner;
   #index = 0;
+  #limit;
+  #size;
 
-  constructor(rt, picture_handle, layout, owner) {
+  constructor(rt, picture_handle, layout, owner, limit) {
     this.#rt = rt;
     this.#layout = layout;
+    this.#limit = limit;
+    this.#size = {
+      width: rt.call('vexlora_width', picture_handle) >>> 0,
+      height: rt.call('vexlora_height', picture_handle) >>> 0,
+    };
     const out = rt.allocate(4);
     try {
       const status = rt.call('vexlora_frames_open', picture_handle, out);
@@ -385,15 +442,31 @@ export class FrameReader {
     return this.#handle ? this.#rt.notes(this.#rt.call('vexlora_frames_notes', this.#handle)) : [];
   }
 
-  /** The next frame ({index, width, height, data, duration: {count, perSecond}, milliseconds}), or null. */
-  next() {
+  /**
+   * The next frame ({index, width, height, data, duration: {count, perSecond}, milliseconds}),
+   * or null; its pixels copied into `into` when given, as Picture.decode does.
+   */
+  next({ into } = {}) {
     if (!this.#handle) {
       return null;
     }
     const rt = this.#rt;
+    const { width, height } = this.#size;
+    const stride = width * (this.#layout === layouts.rgba ? 4 : 3);
+    const size = stride * height;
     const out = rt.allocate(12);
     try {
-      const status = rt.call('vexlora_frames_next_image', this.#handle, this.#layout, out, out + 4);
+      let status;
+      let pixels = 0;
+      if (rt.call('vexlora_frames_memory_need', this.#handle, this.#layout) > BigInt(this.#limit)) {
+        // The library refuses before it allocates, and says why.
+        status = rt.call('vexlora_frames_next_image', this.#handle, this.#layout, out, out + 4);
+        rt.call('vexlora_image_free', new Uint32Array(rt.x.memory.buffer, out, 1)[0]);
+        status = status === Status.OK ? Status.TOO_LARGE : status;
+      } else {
+        pixels = rt.scratch(size);
+        status = rt.call('vexlora_frames_next', this.#handle, this.#layout, pixels, stride, size, out + 4);
+      }
       if (status === Status.END) {
         return null;
       }
@@ -402,9 +475,9 @@ export class FrameReader {
       }
       const words = new Uint32Array(rt.x.memory.buffer, out, 3);
       const duration = { count: words[1], perSecond: words[2] };
-      const image = take_image(rt, words[0], this.#layout);
+      const data = copy_out(rt, pixels, size, this.#layout, into);
       const milliseconds = duration.perSecond ? (duration.count * 1000) / duration.perSecond : 0;
-      return { index: this.#index++, ...image, duration, milliseconds };
+      return { index: this.#index++, width, height, data, duration, milliseconds };
     } finally {
       rt.free(out);
     }
@@ -487,7 +560,7 @@ function open_in(module, input, options = {}) {
   } finally {
     rt.free(limits_pointer);
   }
-  return new Picture(rt, handle, file);
+  return new Picture(rt, handle, file, limits.maxMemory);
 }
 
 /** Opens a picture of the file's bytes: picture `index` (0), within `maxMemory` and `maxSide`. */

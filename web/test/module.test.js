@@ -100,6 +100,20 @@ describe('pixels', () => {
     }
   });
 
+  test('decoding into the caller\'s array gives the same pixels; a wrong length is a TypeError', () => {
+    const picture = library.open(seed('ham8.iff'));
+    const fresh = picture.decode();
+    const into = new Uint8ClampedArray(fresh.data.length);
+    assert.equal(picture.decode({ into }).data, into);
+    assert.deepEqual(into, fresh.data);
+    const reader = picture.frameReader({ layout: 'rgb' });
+    const rgb = new Uint8Array(fresh.width * fresh.height * 3);
+    assert.equal(reader.next({ into: rgb }).data, rgb);
+    assert.deepEqual(rgb, picture.decode({ layout: 'rgb' }).data);
+    assert.throws(() => picture.decode({ into: new Uint8ClampedArray(7) }), TypeError);
+    picture.close();
+  });
+
   test('memory need grows with the layout', () => {
     const picture = library.open(seed('sunset.iff'));
     assert.ok(picture.memoryNeed('rgba') > picture.memoryNeed('rgb'));
