@@ -115,14 +115,16 @@ export interface OpenOptions {
 
 export interface LayoutOptions {
   layout?: Layout;
+  /** The caller's array of width x height x 4 (or 3) bytes to copy the pixels into, and give back. */
+  into?: Uint8ClampedArray | Uint8Array;
 }
 
 export declare class FrameReader {
   /** A bound until the first frame is read, exact from then on. */
   readonly count: number;
   readonly notes: Note[];
-  /** The next frame, or null after the last. */
-  next(): Frame | null;
+  /** The next frame, or null after the last; its pixels copied into `into` when given. */
+  next(options?: { into?: Uint8ClampedArray | Uint8Array }): Frame | null;
   close(): void;
 }
 
@@ -131,11 +133,11 @@ export declare class Picture {
   readonly notes: Note[];
   /** Bytes decoding holds at most in the layout, the image included. */
   memoryNeed(layout?: Layout): number;
-  decode(options?: { layout?: 'rgba' }): RgbaImage;
+  decode(options?: { layout?: 'rgba'; into?: Uint8ClampedArray }): RgbaImage;
   decode(options: LayoutOptions): Image;
-  frameReader(options?: LayoutOptions): FrameReader;
+  frameReader(options?: { layout?: Layout }): FrameReader;
   /** Every frame with its duration: an animation's, one loop of colour cycling, or a still's one. */
-  frames(options?: LayoutOptions): Generator<Frame, void, undefined>;
+  frames(options?: { layout?: Layout }): Generator<Frame, void, undefined>;
   /** Frees the picture and its readers; its WebAssembly memory is reused. */
   close(): void;
 }
