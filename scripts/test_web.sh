@@ -12,6 +12,13 @@ if [[ ! -x build/vexlora || ! -x build/vexlora-frames || ! -x build/vexlora-thum
 fi
 cmake --preset wasm >/dev/null
 cmake --build --preset wasm -j "$(nproc)"
+# The seeds of every fixture kind as fuzz/make_corpus.cpp writes them now, beside the
+# corpus's other files.
+c++ -std=c++20 -O1 -Itests fuzz/make_corpus.cpp -lz -o build-wasm/make_corpus
+rm -rf build-wasm/seeds
+build-wasm/make_corpus build-wasm/seeds
+cp -n fuzz/corpus/* build-wasm/seeds/
+export VEXLORA_SEEDS=$PWD/build-wasm/seeds
 if (($# >= 1)); then
   export VEXLORA_REAL_FILES
   VEXLORA_REAL_FILES=$(realpath "$1")

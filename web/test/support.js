@@ -11,14 +11,17 @@ export const repository = resolve(dirname(fileURLToPath(import.meta.url)), '../.
 export const wasm_build = resolve(process.env.VEXLORA_WASM_BUILD ?? join(repository, 'build-wasm'));
 export const native_build = resolve(process.env.VEXLORA_NATIVE_BUILD ?? join(repository, 'build'));
 export const corpus = join(repository, 'fuzz/corpus');
+// The seeds of every fixture kind: VEXLORA_SEEDS (scripts/test_web.sh writes them anew with
+// fuzz/make_corpus.cpp), or the fuzzers' corpus as committed.
+export const seeds = resolve(process.env.VEXLORA_SEEDS ?? corpus);
 
 export async function vexlora() {
   return import(join(wasm_build, 'npm/vexlora.js'));
 }
 
-// The seeds of every fixture kind, and the files of VEXLORA_REAL_FILES (a folder) when set.
+// The seeds, and the files of VEXLORA_REAL_FILES (a folder) when set.
 export function pictures() {
-  const files = readdirSync(corpus).map((name) => join(corpus, name));
+  const files = readdirSync(seeds).map((name) => join(seeds, name));
   const real = process.env.VEXLORA_REAL_FILES;
   if (real) {
     for (const name of readdirSync(real)) {
