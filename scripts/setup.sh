@@ -74,7 +74,10 @@ if [[ ! -f $zlib_dir/inflate.c ]]; then
   fi
   echo "setup: fetching zlib's Debian source into build-deps/"
   mkdir -p "$root/build-deps/download"
-  (cd "$root/build-deps/download" && rm -rf zlib-* && apt-get source -qq zlib >/dev/null)
+  # As root, apt would hand the download to its own user, who cannot write here.
+  source_options=()
+  if [[ $(id -u) -eq 0 ]]; then source_options=(-o APT::Sandbox::User=root); fi
+  (cd "$root/build-deps/download" && rm -rf zlib-* && apt-get source -qq "${source_options[@]}" zlib >/dev/null)
   rm -rf "$zlib_dir"
   mv "$root"/build-deps/download/zlib-*/ "$zlib_dir"
 fi
