@@ -60,7 +60,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # source package: the machine's apt sources are given their deb-src twins when they have none.
 zlib_dir=$root/build-deps/zlib
 if [[ ! -f $zlib_dir/inflate.c ]]; then
-  if ! apt-cache showsrc zlib 2>/dev/null | grep -q '^Package: zlib'; then
+  # grep reads it all: with pipefail, -q would end apt-cache early and fail the test.
+  if ! apt-cache showsrc zlib 2>/dev/null | grep '^Package: zlib' >/dev/null; then
     echo "setup: enabling deb-src entries of the machine's apt sources"
     for f in /etc/apt/sources.list.d/*.sources; do
       [[ -f $f ]] && "${sudo_cmd[@]}" sed -i 's/^Types: deb$/Types: deb deb-src/' "$f"
