@@ -1,4 +1,4 @@
-// The module's declarations compile against a program that uses every part of it, under
+// The module's declarations compile against a program that uses all of it, under
 // tsc --strict, resolved as an installed package is ("vexlora" from the built package).
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';

@@ -102,21 +102,21 @@ let batch = { started: 0, pending: 0, failed: 0 };
 
 function update_status() {
   const shown = entries.length;
-  const parts = [`${shown} ${shown === 1 ? 'picture' : 'pictures'}`];
+  const pieces = [`${shown} ${shown === 1 ? 'picture' : 'pictures'}`];
   if (batch.failed) {
-    parts.push(`${batch.failed} could not be shown`);
+    pieces.push(`${batch.failed} could not be shown`);
   }
   if (skipped.length) {
-    parts.push(skipped.length === 1 ? '1 file is not an IFF picture' : `${skipped.length} files are not IFF pictures`);
+    pieces.push(skipped.length === 1 ? '1 file is not an IFF picture' : `${skipped.length} files are not IFF pictures`);
   }
   if (batch.pending) {
-    parts.push(`${batch.pending} to go…`);
+    pieces.push(`${batch.pending} to go…`);
   } else if (batch.started) {
     const elapsed = performance.now() - batch.started;
     gallery.dataset.elapsed = elapsed.toFixed(1);
-    parts.push(`shown in ${(elapsed / 1000).toFixed(2)} s`);
+    pieces.push(`shown in ${(elapsed / 1000).toFixed(2)} s`);
   }
-  status_line.textContent = parts.join(' · ');
+  status_line.textContent = pieces.join(' · ');
   status_line.title = skipped.join('\n');
   gallery.dataset.pending = String(batch.pending);
 }
