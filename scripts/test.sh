@@ -2,10 +2,11 @@
 # Builds everything and runs the whole test suite: the release build's tests, the
 # unit tests with the plain loops in place of the SIMD kernels, the same tests again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzzing run, and
-# the Windows build under wine. Each build is a preset of CMakePresets.json.
+# the Windows build under wine, and the WebAssembly build with its page in Chromium. Each
+# build is a preset of CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh --test --windows
+bash scripts/setup.sh --test --windows --wasm
 jobs=$(nproc)
 
 echo "== release build and tests"
@@ -31,3 +32,6 @@ bash scripts/fuzz.sh 60
 
 echo "== Windows build under wine"
 bash scripts/test_windows.sh
+
+echo "== WebAssembly: the module under Node.js, its npm package, the viewer page in Chromium"
+bash scripts/test_web.sh

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -97,7 +96,13 @@ std::uint8_t five_bits(std::uint32_t word, int shift) {
     return static_cast<std::uint8_t>(c << 3 | c >> 2);
 }
 
-float float_at(const std::uint8_t* bytes) { return std::bit_cast<float>(read_be32(bytes)); }
+// memcpy rather than std::bit_cast, which the WebAssembly build's libc++ lacks.
+float float_at(const std::uint8_t* bytes) {
+    const std::uint32_t bits = read_be32(bytes);
+    float value = 0.0F;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
 
 // NaN and everything at or below 0 is 0.
 std::uint8_t float_byte(float value) {
