@@ -9,14 +9,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path path_from_argument(const std::string& argument) {
-#ifdef _WIN32
-    return fs::path(std::u8string(argument.begin(), argument.end()));  // arguments arrive as UTF-8 there
-#else
-    return fs::path(argument);
-#endif
-}
-
 bool is_absolute_path(const fs::path& path) {
 #ifdef _WIN32
     // \\?\C:\... and \\server\share\... have no root name for libstdc++, yet are absolute.
@@ -48,7 +40,7 @@ std::optional<std::vector<batch_job>> scan_folder(const fs::path& folder, name_f
 std::vector<batch_job> named_jobs(const std::vector<std::string>& files, const fs::path& cwd) {
     std::vector<batch_job> jobs;
     for (const std::string& file : files) {
-        fs::path path = path_from_argument(file);
+        fs::path path = path_of_text(file);
         if (!is_absolute_path(path)) {
             path = cwd / path;
         }

@@ -1,6 +1,12 @@
 #include "app/command_line.hpp"
 #include "frames/frames_run.hpp"
 
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+    return run_frames(parse_wide_command_line(argc, argv));
+}
+#else
 int main(int argc, char** argv) {
     return run_frames(parse_command_line(argc, argv));
 }
+#endif
