@@ -29,3 +29,12 @@ target_compile_options(vexlora_thumbnail_handler PRIVATE ${vexlora_warnings})
 # libgcc, libstdc++ and winpthread inside: Explorer loads it beside nothing but Windows' own DLLs.
 target_link_options(vexlora_thumbnail_handler PRIVATE -static)
 target_link_libraries(vexlora_thumbnail_handler PRIVATE vexlora_thumbnail ole32 uuid shell32 advapi32 gdi32)
+
+# The installer's source: every file of the zip but the registration scripts, and the handler's
+# registry entries, per user.
+set(vexlora_msi_registry "")
+foreach(extension ${VEXLORA_HANDLER_EXTENSIONS})
+  string(APPEND vexlora_msi_registry
+    "          <RegistryValue Root=\"HKCU\" Key=\"Software\\Classes\\${extension}\\ShellEx\\${VEXLORA_THUMBNAIL_PROVIDER_KEY}\" Type=\"string\" Value=\"${VEXLORA_HANDLER_CLSID}\"/>\n")
+endforeach()
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/vexlora.wxs.in ${PROJECT_BINARY_DIR}/vexlora.wxs @ONLY)
