@@ -38,3 +38,10 @@ foreach(extension ${VEXLORA_HANDLER_EXTENSIONS})
     "          <RegistryValue Root=\"HKCU\" Key=\"Software\\Classes\\${extension}\\ShellEx\\${VEXLORA_THUMBNAIL_PROVIDER_KEY}\" Type=\"string\" Value=\"${VEXLORA_HANDLER_CLSID}\"/>\n")
 endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/vexlora.wxs.in ${PROJECT_BINARY_DIR}/vexlora.wxs @ONLY)
+
+# What Explorer does with the handler, for scripts/test_windows.sh: built only when asked for.
+add_executable(thumbnail_host EXCLUDE_FROM_ALL tests/windows/thumbnail_host.c)
+set_target_properties(thumbnail_host PROPERTIES C_STANDARD 11 C_STANDARD_REQUIRED ON)
+target_compile_options(thumbnail_host PRIVATE ${vexlora_warnings})
+target_link_options(thumbnail_host PRIVATE -municode)
+target_link_libraries(thumbnail_host PRIVATE ole32 uuid shlwapi gdi32 advapi32)
