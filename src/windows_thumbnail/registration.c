@@ -100,7 +100,7 @@ static LONG keep_replaced(HKEY handler_key, HKEY replaced, const wchar_t* extens
     return status;
 }
 
-static LONG register_class(HKEY root, HKEY created) {
+static LONG register_class(HKEY root) {
     wchar_t module_path[MAX_PATH];
     HMODULE module = NULL;
     HKEY key = NULL;
@@ -114,7 +114,8 @@ static LONG register_class(HKEY root, HKEY created) {
     if (length == 0 || length >= MAX_PATH) {
         return ERROR_BUFFER_OVERFLOW;
     }
-    status = create_path(root, CLASS_KEY L"\\InprocServer32", created, &key);
+    /* Inside the class's key, which goes whole: its keys need no naming. */
+    status = create_path(root, CLASS_KEY L"\\InprocServer32", NULL, &key);
     if (status == ERROR_SUCCESS) {
         status = set_string(key, NULL, module_path);
     }
@@ -184,7 +185,7 @@ static HRESULT register_user(void) {
         RegCloseKey(key);
     }
     if (status == ERROR_SUCCESS) {
-        status = register_class(HKEY_CURRENT_USER, created);
+        status = register_class(HKEY_CURRENT_USER);
     }
     for (i = 0; status == ERROR_SUCCESS && i < sizeof extensions / sizeof extensions[0]; ++i) {
         status = register_extension(HKEY_CURRENT_USER, created, replaced, extensions[i]);

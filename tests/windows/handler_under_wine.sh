@@ -11,6 +11,9 @@ thumbnails=$compare/thumbnails
 rm -rf "$thumbnails"
 mkdir -p "$thumbnails"
 
+# The line of NAME in a listing of "NAME: ..." lines, whatever names end the same.
+line_of() { awk -v start="$1: " 'index($0, start) == 1 { print; exit }' "$2"; }
+
 windows_path() {
   local path=${1//\//\\}
   printf 'Z:%s' "$path"
@@ -58,7 +61,7 @@ linux_reference() {
   : >"$out/lines"
   for file in "$folder"/*; do
     name=${file##*/}
-    kind=$(grep -F -m1 "$name: " "$out/alpha.txt" | sed 's/.*: //')
+    kind=$(line_of "$name" "$out/alpha.txt" | sed 's/.*: //')
     if "$linux_build/vexlora-thumbnailer" -s 256 "$file" "$out/$name.png" 2>/dev/null; then
       pngtopnm "$out/$name.png" >"$out/$name.ppm"
       size=$(sed -n 2p "$out/$name.ppm")
@@ -78,13 +81,15 @@ expect_thumbnails() {
   shift 3
   local out=$thumbnails/$name start=$failures host_status=0 line file wanted got made=0 alpha=0 refused=0
   mkdir -p "$out"
-  (cd "$folder" && "$wine" "$host" "$@" "$(windows_path "$out")" *) >"$out/raw" 2>"$out/stderr" || host_status=$?
+  # A hang fails the case instead of the whole run.
+  (cd "$folder" && timeout 300 "$wine" "$host" "$@" "$(windows_path "$out")" *) >"$out/raw" 2>"$out/stderr" ||
+    host_status=$?
   tr -d '\r' <"$out/raw" >"$out/lines"
   [[ $host_status == 0 ]] || fail "$name" "the host exited with $host_status: $(head -3 "$out/stderr")"
   grep -qxF 'DllCanUnloadNow: S_OK' "$out/lines" || fail "$name" "DllCanUnloadNow: $(grep DllCanUnloadNow "$out/lines")"
   while IFS= read -r line; do
     file=${line%%: *} wanted=${line#*: }
-    got=$(grep -F -m1 "$file: " "$out/lines" | sed 's/^[^:]*: //; s/ after [0-9]* bytes read$//')
+    got=$(line_of "$file" "$out/lines" | sed 's/^[^:]*: //; s/ after [0-9]* bytes read$//')
     if [[ $wanted == failed ]]; then
       [[ $got == "failed 0x8"* ]] || fail "$name" "$file: '$got', where Linux fails"
       refused=$((refused + 1))
@@ -110,8 +115,8 @@ expect_stream_failures() {
   shift 3
   local out=$thumbnails/stream_$kind
   mkdir -p "$out"
-  got=$(cd fuzz/corpus && "$wine" "$host" --stream "$kind" "$(windows_path "$out")" "$@" 2>&1 | tr -d '\r') ||
-    fail "stream $kind" "the host crashed: $got"
+  got=$(cd fuzz/corpus && timeout 60 "$wine" "$host" --stream "$kind" "$(windows_path "$out")" "$@" 2>&1 | tr -d '\r') ||
+    fail "stream $kind" "the host crashed or hung: $got"
   for file in "$@"; do
     read=$bytes
     [[ $bytes != size ]] || read=$(stat -c %s "fuzz/corpus/$file")
