@@ -8,7 +8,7 @@
 #              thumbnail factory through python3-gi, and bubblewrap, the factory's sandbox; gdk-pixbuf's
 #              headers for the loader module, and what its tests run: Eye of GNOME under Xvfb with a
 #              session bus, xwd and netpbm for the screenshot
-#   --windows  the mingw-w64 cross compiler and its zlib, wine, zip and unzip
+#   --windows  the mingw-w64 cross compiler and its zlib, wine, zip and unzip, and wixl for the installer
 #   --wasm     emscripten, Chromium, Node.js and npm; zlib's Debian source in build-deps/zlib (for the
 #              WebAssembly build), and the npm packages of web/package-lock.json (npm ci)
 set -euo pipefail
@@ -20,7 +20,7 @@ desktop_tools=(shared-mime-info xdg-utils libglib2.0-bin python3-gi gir1.2-gnome
                libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin eog xvfb xauth x11-apps netpbm dbus dbus-x11)
 test_tools=(libgtest-dev netpbm ffmpeg openimageio-tools hyperfine libbenchmark-dev clang clang-tidy libclang-rt-14-dev
             lintian groff-base man-db "${package_tools[@]}" "${desktop_tools[@]}")
-windows_tools=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 zip unzip)
+windows_tools=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 zip unzip wixl)
 # dpkg-dev unpacks the zlib source; a Node.js from elsewhere that brings its own npm is kept.
 wasm_tools=(emscripten chromium dpkg-dev)
 wasm=0

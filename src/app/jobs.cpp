@@ -9,14 +9,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path path_from_argument(const std::string& argument) {
-#ifdef _WIN32
-    return fs::path(std::u8string(argument.begin(), argument.end()));  // arguments arrive as UTF-8 there
-#else
-    return fs::path(argument);
-#endif
-}
-
 bool is_absolute_path(const fs::path& path) {
 #ifdef _WIN32
     // \\?\C:\... and \\server\share\... have no root name for libstdc++, yet are absolute.
@@ -29,7 +21,7 @@ bool is_absolute_path(const fs::path& path) {
 }
 
 batch_job named_job(const std::string& file, const fs::path& cwd) {
-    fs::path path = path_from_argument(file);
+    fs::path path = path_of_text(file);
     if (!is_absolute_path(path)) {
         path = cwd / path;
     }

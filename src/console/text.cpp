@@ -32,6 +32,14 @@ std::string path_text(const std::filesystem::path& path) {
 #endif
 }
 
+std::filesystem::path path_of_text(const std::string& text) {
+#ifdef _WIN32
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+#else
+    return std::filesystem::path(text);
+#endif
+}
+
 void write_quoted_path(std::string& out, const std::filesystem::path& path) {
     out += '"';
     for (const char c : path_text(path)) {

@@ -84,7 +84,7 @@ struct script_file {
 };
 
 std::optional<script_file> open_script(const fs::path& folder, const std::string& stem) {
-    script_file script{folder / (stem + ".ffconcat"), folder / (stem + ".ffconcat.part"), {}};
+    script_file script{folder / path_of_text(stem + ".ffconcat"), folder / path_of_text(stem + ".ffconcat.part"), {}};
     script.out.open(script.temporary, std::ios::binary | std::ios::trunc);
     if (!script.out) {
         return std::nullopt;
@@ -181,7 +181,7 @@ bool submit_frames(const batch_job& job, run_state& run, file_result& result) {
             fs::create_directories(folder, error);
             script = error ? std::nullopt : open_script(folder, stem);
             if (!script) {
-                say_write_failed(folder / (stem + ".ffconcat"), log);
+                say_write_failed(folder / path_of_text(stem + ".ffconcat"), log);
                 return false;
             }
         }
@@ -190,7 +190,7 @@ bool submit_frames(const batch_job& job, run_state& run, file_result& result) {
             const std::lock_guard lock(result.mutex);
             ++result.pending;
         }
-        const fs::path path = folder / frame_file_name(stem, given, most);
+        const fs::path path = folder / path_of_text(frame_file_name(stem, given, most));
         const int scale = run.scale;
         submit_task(run.pool, [path, image = image, held, scale, &result]() mutable {
             write_frame(path, image.get(), scale, result);

@@ -1,5 +1,6 @@
 // vexlora-frames [-y] [file ...]. Unlike the converter's -h, which only ends its option scan,
 // -h, --help and --version here answer and end the program before any file is read.
+#include <algorithm>
 #include <cstdio>
 #include <string_view>
 
@@ -19,17 +20,34 @@ constexpr const char* usage =
 
 int answer(const char* text) { return std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0 ? 0 : 1; }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The answer to -h, --help or --version wherever it stands, or -1 to run.
+template <typename Char>
+int answer_asked(int argc, const Char* const* argv) {
     for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "-h" || argument == "--help") {
+        const std::basic_string_view<Char> argument = argv[i];
+        const auto is = [&](std::string_view option) {
+            return argument.size() == option.size() && std::equal(option.begin(), option.end(), argument.begin());
+        };
+        if (is("-h") || is("--help")) {
             return answer(usage);
         }
-        if (argument == "--version") {
+        if (is("--version")) {
             return answer("vexlora-frames " VEXLORA_VERSION "\n");
         }
     }
-    return run_frames(parse_command_line(argc, argv));
+    return -1;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+    const int answered = answer_asked(argc, argv);
+    return answered >= 0 ? answered : run_frames(parse_wide_command_line(argc, argv));
+}
+#else
+int main(int argc, char** argv) {
+    const int answered = answer_asked(argc, argv);
+    return answered >= 0 ? answered : run_frames(parse_command_line(argc, argv));
+}
+#endif

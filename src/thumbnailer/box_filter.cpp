@@ -28,19 +28,21 @@ std::vector<source_share> shares(std::uint32_t source_count, std::uint32_t outpu
     return out;
 }
 
-// One source row's weighted sums per output column.
+// One source row's weighted sums per output column; the channel count is a constant so
+// that the loop over a pixel's channels unrolls.
+template <std::size_t channels>
 void sum_row(const std::uint8_t* row, const std::vector<source_share>& columns, std::uint32_t output_count,
              std::vector<std::uint64_t>& sums) {
     std::fill(sums.begin(), sums.end(), 0);
     for (std::size_t x = 0; x < columns.size(); ++x) {
         const source_share share = columns[x];
         const std::uint64_t rest = output_count - share.weight;
-        std::uint64_t* first = sums.data() + std::size_t{share.first} * 3;
-        for (std::size_t c = 0; c < 3; ++c) {
-            const std::uint64_t value = row[x * 3 + c];
+        std::uint64_t* first = sums.data() + std::size_t{share.first} * channels;
+        for (std::size_t c = 0; c < channels; ++c) {
+            const std::uint64_t value = row[x * channels + c];
             first[c] += value * share.weight;
             if (rest != 0) {
-                first[3 + c] += value * rest;
+                first[channels + c] += value * rest;
             }
         }
     }
@@ -61,20 +63,21 @@ void finish_row(const std::vector<std::uint64_t>& totals, std::uint64_t area, st
 
 }  // namespace
 
-thumbnail_pixels box_filter(const rgb_rows& picture, std::uint32_t width, std::uint32_t height) {
+thumbnail_pixels box_filter(const pixel_rows& picture, std::uint32_t width, std::uint32_t height) {
     // Each source pixel may reach two output pixels at most only while the output is no larger.
     width = std::min(width, picture.width);
     height = std::min(height, picture.height);
-    if (width == 0 || height == 0) {
+    if (width == 0 || height == 0 || (picture.channels != 3 && picture.channels != 4)) {
         return {};
     }
     const std::vector<source_share> columns = shares(picture.width, width);
     const std::vector<source_share> rows = shares(picture.height, height);
-    const std::size_t output_row = std::size_t{width} * 3;
+    const std::size_t output_row = std::size_t{width} * picture.channels;
     const std::uint64_t area = std::uint64_t{picture.width} * picture.height;
     thumbnail_pixels out;
     out.width = width;
     out.height = height;
+    out.channels = picture.channels;
     out.pixels.resize(output_row * height);
     // Source rows come in order and each reaches at most the next output row, so two
     // rows of totals are all that is held beside the output.
@@ -90,7 +93,12 @@ thumbnail_pixels box_filter(const rgb_rows& picture, std::uint32_t width, std::u
             std::fill(next.begin(), next.end(), 0);
             current_row = share.first;
         }
-        sum_row(picture.pixels + std::size_t{y} * picture.stride, columns, width, row_sums);
+        const std::uint8_t* row = picture.pixels + std::size_t{y} * picture.stride;
+        if (picture.channels == 4) {
+            sum_row<4>(row, columns, width, row_sums);
+        } else {
+            sum_row<3>(row, columns, width, row_sums);
+        }
         add_weighted(current, row_sums, share.weight);
         if (share.weight != height) {
             add_weighted(next, row_sums, height - share.weight);

@@ -107,7 +107,8 @@ int run(int argc, char** argv) {
     if (!thumbnail.picture) {
         return fail(thumbnail.error);
     }
-    if (write_png_file(output, *thumbnail.picture) != png_write_result::written) {
+    const pixel_rows& rows = *thumbnail.picture;
+    if (write_png_file(output, rgb_rows{rows.pixels, rows.width, rows.height, rows.stride}) != png_write_result::written) {
         return fail("Failed to write PNG: " + quoted(output));
     }
     return 0;

@@ -23,6 +23,7 @@ declare -A allowed=(
     [app]="app convert png_output memory console"
     [pixbuf_loader]="pixbuf_loader vexlora"
     [thumbnailer]="thumbnailer png_output memory vexlora"
+    [windows_thumbnail]="windows_thumbnail thumbnailer memory vexlora"
     [frames]="frames app convert png_output memory console vexlora"
 )
 

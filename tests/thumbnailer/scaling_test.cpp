@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "library/picture_library.hpp"
+#include "support/alpha_builder.hpp"
 #include "support/ilbm_builder.hpp"
 #include "thumbnailer/box_filter.hpp"
 #include "thumbnailer/make_thumbnail.hpp"
@@ -124,6 +125,64 @@ TEST(BoxFilter, KeepsChannelsApart) {
     EXPECT_EQ(std::vector<std::uint8_t>(out.pixels.begin(), out.pixels.end()), (std::vector<std::uint8_t>{150, 25, 20}));
 }
 
+// Alpha is one more channel averaged as the colours are, and the colours do not depend on it.
+TEST(BoxFilter, AveragesAlphaAsAChannelOfItsOwn) {
+    thumbnail_pixels picture;
+    picture.width = 3;
+    picture.height = 1;
+    picture.channels = 4;
+    picture.pixels = {200, 0, 10, 0, 100, 50, 30, 255, 0, 90, 60, 100};
+    const thumbnail_pixels out = box_filter(rows_of(picture), 2, 1);
+    EXPECT_EQ(out.channels, 4U);
+    // 1.5 source pixels each: (a + b / 2) / 1.5 and (b / 2 + c) / 1.5.
+    EXPECT_EQ(std::vector<std::uint8_t>(out.pixels.begin(), out.pixels.end()),
+              (std::vector<std::uint8_t>{167, 17, 17, 85, 33, 77, 50, 152}));
+}
+
+std::vector<std::uint8_t> channels_of(const pixel_rows& rows, std::size_t first, std::size_t count) {
+    std::vector<std::uint8_t> out;
+    for (std::uint32_t y = 0; y < rows.height; ++y) {
+        const std::uint8_t* row = rows.pixels + std::size_t{y} * rows.stride;
+        for (std::uint32_t x = 0; x < rows.width; ++x) {
+            out.insert(out.end(), row + std::size_t{x} * rows.channels + first,
+                       row + std::size_t{x} * rows.channels + first + count);
+        }
+    }
+    return out;
+}
+
+// Every kind with alpha: kept, it is the picture's own averaged down as a grey picture would be,
+// and the colours are those of the thumbnail without it.
+TEST(MakeThumbnail, KeepsAlphaBesideTheSameColours) {
+    for (const fixture::alpha_case& c : fixture::alpha_cases()) {
+        for (const std::uint32_t longest : {256U, 7U}) {
+            const thumbnail_result plain = make_thumbnail(c.file, longest);
+            const thumbnail_result kept = make_thumbnail(c.file, longest, thumbnail_memory_cap, thumbnail_alpha::kept);
+            ASSERT_TRUE(plain.picture && kept.picture) << c.name << ": " << plain.error << kept.error;
+            EXPECT_EQ(plain.picture->channels, 3U) << c.name;
+            ASSERT_EQ(kept.picture->channels, 4U) << c.name;
+            EXPECT_EQ(kept.picture->width, plain.picture->width) << c.name;
+            EXPECT_EQ(kept.picture->height, plain.picture->height) << c.name;
+            EXPECT_EQ(channels_of(*kept.picture, 0, 3), channels_of(*plain.picture, 0, 3)) << c.name << " at " << longest;
+            const thumbnail_pixels alpha = box_filter(rows_of(grey_picture(fixture::alpha_width, fixture::alpha_height, c.alpha)),
+                                                      kept.picture->width, kept.picture->height);
+            EXPECT_EQ(channels_of(*kept.picture, 3, 1), first_channel(alpha)) << c.name << " at " << longest;
+        }
+    }
+}
+
+TEST(MakeThumbnail, AnOpaquePictureStaysRgbWithAlphaKept) {
+    fixture::picture p;
+    p.width = 9;
+    p.height = 4;
+    p.plane_count = 2;
+    p.palette = {{0, 0, 0}, {1, 2, 3}, {4, 5, 6}, {7, 8, 9}};
+    p.values.assign(9 * 4, 3);
+    const thumbnail_result kept = make_thumbnail(fixture::ilbm_file(p), 256, thumbnail_memory_cap, thumbnail_alpha::kept);
+    ASSERT_TRUE(kept.picture) << kept.error;
+    EXPECT_EQ(kept.picture->channels, 3U);
+}
+
 std::uint64_t memory_need(std::span<const std::uint8_t> file) {
     note_list notes;
     const std::optional<opened_picture> opened = open_picture(file, notes);
@@ -154,6 +213,16 @@ TEST(MakeThumbnail, TheCapCountsTheFileAndTheDecoding) {
     ASSERT_GT(need, file.size() + 64 * 64 * 3);
     EXPECT_TRUE(make_thumbnail(file, 16, need).picture);
     const thumbnail_result refused = make_thumbnail(file, 16, need - 1);
+    EXPECT_FALSE(refused.picture);
+    EXPECT_NE(refused.error.find("more than the limit"), std::string::npos) << refused.error;
+}
+
+// Alpha takes a fourth byte a pixel: a cap that holds the colours alone refuses it, with the need in RGBA.
+TEST(MakeThumbnail, TheCapCountsAlphaWhenKept) {
+    const fixture::bytes file = fixture::alpha_cases().front().file;
+    const std::uint64_t rgb_need = memory_need(file);
+    ASSERT_TRUE(make_thumbnail(file, 16, rgb_need).picture);
+    const thumbnail_result refused = make_thumbnail(file, 16, rgb_need, thumbnail_alpha::kept);
     EXPECT_FALSE(refused.picture);
     EXPECT_NE(refused.error.find("more than the limit"), std::string::npos) << refused.error;
 }
