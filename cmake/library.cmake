@@ -26,7 +26,8 @@ else()
   option(VEXLORA_SHARED "Link the programs against the shared libvexlora" ON)
 endif()
 
-if(NOT WIN32 AND NOT EMSCRIPTEN)
+# The fuzzers' sanitizers are linked into programs, never into a shared library: they take the static face.
+if(NOT WIN32 AND NOT EMSCRIPTEN AND NOT VEXLORA_BUILD_FUZZ)
   add_library(vexlora_shared SHARED src/library/vexlora.cpp)
   target_include_directories(vexlora_shared PUBLIC ${vexlora_face_includes})
   target_compile_options(vexlora_shared PRIVATE ${vexlora_warnings})

@@ -26,7 +26,11 @@ set_target_properties(vexlora_pixbuf PROPERTIES POSITION_INDEPENDENT_CODE ON)
 add_library(pixbufloader-iff MODULE src/pixbuf_loader/module_entry.cpp)
 target_compile_options(pixbufloader-iff PRIVATE ${vexlora_warnings})
 # Only fill_info and fill_vtable are the module's to show.
-target_link_options(pixbufloader-iff PRIVATE -Wl,--exclude-libs,ALL -Wl,-z,defs)
+target_link_options(pixbufloader-iff PRIVATE -Wl,--exclude-libs,ALL)
+# Under the fuzzers' sanitizers the runtime comes with the program that loads the module.
+if(NOT VEXLORA_BUILD_FUZZ)
+  target_link_options(pixbufloader-iff PRIVATE -Wl,-z,defs)
+endif()
 target_link_libraries(pixbufloader-iff PRIVATE vexlora_pixbuf)
 set(VEXLORA_PIXBUF_MODULE_FILE ${VEXLORA_PIXBUF_MODULE_DIR}/libpixbufloader-iff.so)
 

@@ -46,6 +46,19 @@ void check_pixels(const rgb_image& picture) {
     }
 }
 
+// Rows the front ends hand on: each at least its pixels long, the last byte readable.
+void check_rows(const std::uint8_t* pixels, std::uint32_t width, std::uint32_t height, std::size_t stride,
+                std::size_t channels) {
+    if (width == 0 || height == 0) {
+        return;
+    }
+    if (pixels == nullptr || stride < std::size_t{width} * channels) {
+        std::abort();
+    }
+    volatile std::uint8_t last = pixels[(std::size_t{height} - 1) * stride + std::size_t{width} * channels - 1];
+    static_cast<void>(last);
+}
+
 void decode_through_library(std::span<const std::uint8_t> file) {
     note_list notes;
     const std::optional<opened_picture> picture = open_picture(file, notes);
@@ -79,8 +92,8 @@ void thumbnail_in_memory(std::span<const std::uint8_t> file) {
             }
             return;
         }
-        const rgb_image& picture = *thumbnail.picture;
-        check_pixels(picture);
+        const pixel_rows& picture = *thumbnail.picture;
+        check_rows(picture.pixels, picture.width, picture.height, picture.stride, picture.channels);
         if (picture.width == 0 || picture.height == 0 || std::max(picture.width, picture.height) > longest) {
             std::abort();
         }
@@ -91,13 +104,14 @@ void convert_in_memory(std::span<const std::uint8_t> file, int scale, memory_bud
     console_log log;
     try {
         memory_reservation reservation;
-        const std::optional<rgb_image> picture = prepare_picture(file, scale, budget, reservation, log);
+        const std::optional<prepared_picture> picture = prepare_picture(file, scale, budget, reservation, log);
         // The PNG output refuses empty pictures before the encoder sees them.
-        if (!picture || picture->width == 0 || picture->height == 0) {
+        if (!picture || picture->pixels.width == 0 || picture->pixels.height == 0) {
             return;
         }
-        check_pixels(*picture);
-        if (!starts_as_png(encode_png(packed_rgb(picture->pixels.data(), picture->width, picture->height)))) {
+        const rgb_rows& rows = picture->pixels;
+        check_rows(rows.pixels, rows.width, rows.height, rows.stride, 3);
+        if (!starts_as_png(encode_png(rows))) {
             std::abort();
         }
     } catch (const std::exception&) {
