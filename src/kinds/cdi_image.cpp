@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "iff/image_chunk.hpp"
-#include "kinds/deep.hpp"
+#include "image/interleave.hpp"
 
 namespace {
 

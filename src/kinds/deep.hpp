@@ -10,10 +10,6 @@
 #include "kinds/picture_header.hpp"
 #include "notes/notes.hpp"
 
-// Three lines of `count` samples into `count` pixels of RGB; nothing past them is written.
-void interleave_row(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue, std::size_t count,
-                    std::uint8_t* out);
-
 std::optional<picture_header> read_deep_header(const picture_form& form, note_list& notes);
 bool decode_deep(const picture_form& form, const picture_header& header, const pixel_target& out,
              note_list& notes);
