@@ -235,7 +235,7 @@ std::optional<picture_header> read_deep_header(const picture_form& form, note_li
     }
     // A pixel the body's end cuts, or TVDC's byte table and element lines.
     header.working_bytes = compression == tvdc_deltas ? tvdc_working_bytes(header.width) : layout->pixel_bytes;
-    header.deep = *layout;
+    header.layout.store(*layout);
     header.has_alpha = layout->has_alpha;
     // A second pass reads the alpha element through a row of its own.
     header.alpha_working_bytes = header.working_bytes + 3 * std::uint64_t{header.width};
@@ -269,14 +269,17 @@ void deep_alpha(const row_source& colours, std::size_t height, std::span<std::ui
 
 bool decode_deep(const picture_form& form, const picture_header& header, const pixel_target& out,
              note_list& notes) {
-    const deep_layout& layout = header.deep;
-    row_source source{{}, layout, header.width};
-    if (layout.compression == tvdc_deltas) {
+    const std::optional<deep_layout> layout = layout_of<deep_layout>(header, notes);
+    if (!layout) {
+        return false;
+    }
+    row_source source{{}, *layout, header.width};
+    if (layout->compression == tvdc_deltas) {
         const std::optional<tvdc_table> deltas = read_tvdc_table(form.chunks, notes);
         if (!deltas) {
             return false;
         }
-        source.deltas = {*deltas, layout, header.width};
+        source.deltas = {*deltas, *layout, header.width};
     }
     const chunk_ref body = find_image_chunk(form.chunks, ids::dbod, notes);
     if (body.size == 0) {

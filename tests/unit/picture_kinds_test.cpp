@@ -12,8 +12,11 @@
 
 #include "convert/prepare_picture.hpp"
 #include "kinds/picture_kinds.hpp"
-#include "support/kinds_builder.hpp"
+#include "library/picture_library.hpp"
+#include "support/cdi_builder.hpp"
 #include "support/kind_cases.hpp"
+#include "support/kinds_builder.hpp"
+#include "support/rgfx_builder.hpp"
 #include "support/unit_support.hpp"
 
 namespace {
@@ -639,6 +642,50 @@ TEST(picture_kind_table, EveryKindIsFoundByItsFormTypeAndItsImageChunkIsKept) {
     }
     EXPECT_FALSE(kind_of_form(ids::form).has_value());
     EXPECT_EQ(image_chunk_of(ids::form, make_fourcc("8SVX")), 0U);
+}
+
+// A decoder reads back only the layout its own kind's reader stored: handed another
+// kind's header, it fails with an internal error and reads nothing of it.
+TEST(picture_kind_table, ADecoderGivenAnotherKindsHeaderFails) {
+    fixture::deep_picture deep;
+    deep.width = 2;
+    deep.height = 1;
+    deep.elements = {{1, 8}, {2, 8}, {3, 8}};
+    deep.samples = {1, 2, 3, 4, 5, 6};
+    fixture::rgfx_picture rgfx;
+    rgfx.width = 2;
+    rgfx.height = 1;
+    rgfx.pixels = {1, 2, 3, 4, 5, 6};
+    fixture::cdi_picture cdi;
+    cdi.width = 2;
+    cdi.height = 1;
+    cdi.palette = {{1, 2, 3}, {4, 5, 6}};
+    cdi.idat = {0, 1, 0, 0};
+    std::vector<opened_picture> opened;
+    std::vector<bytes> files = {fixture::deep_file(deep), fixture::rgfx_file(rgfx), fixture::cdi_file(cdi)};
+    for (const bytes& file : files) {
+        note_list notes;
+        std::optional<opened_picture> picture = open_picture(file, notes);
+        ASSERT_TRUE(picture) << unit::describe(notes);
+        note_list decoded;
+        ASSERT_TRUE(decode_picture(*picture, decoded)) << unit::describe(decoded);
+        opened.push_back(*picture);
+    }
+    for (const opened_picture& picture : opened) {
+        for (const opened_picture& other : opened) {
+            if (picture.kind == other.kind) {
+                continue;
+            }
+            SCOPED_TRACE(fourcc_text(kind_row(other.kind).form_type) + " decoding a header of " +
+                         fourcc_text(kind_row(picture.kind).form_type));
+            const opened_picture crossed{other.kind, picture.form, picture.header};
+            note_list notes;
+            EXPECT_FALSE(decode_picture(crossed, notes));
+            ASSERT_EQ(notes.size(), 1U) << unit::describe(notes);
+            EXPECT_EQ(notes[0].severity, note_severity::error);
+            EXPECT_EQ(notes[0].code, note_code::internal);
+        }
+    }
 }
 
 }  // namespace
