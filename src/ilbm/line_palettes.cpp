@@ -117,15 +117,9 @@ bool apply_table(line_palettes& lines, std::size_t y, std::span<rgb_entry> colou
 
 std::optional<line_palettes> read_line_palettes(const chunk_index& index, std::size_t height, std::size_t registers,
                                                 bool lace, std::span<const std::uint8_t> after_body) {
-    static constexpr struct {
-        fourcc id;
-        line_palette_kind kind;
-    } order[] = {{ids::pchg, line_palette_kind::pchg},
-                 {ids::ctbl, line_palette_kind::ctbl},
-                 {ids::beam, line_palette_kind::beam},
-                 {ids::sham, line_palette_kind::sham},
-                 {ids::rast, line_palette_kind::rast}};
-    for (const auto& [id, kind] : order) {
+    for (std::size_t k = 0; k < line_palette_chunk_ids.size(); ++k) {
+        const fourcc id = line_palette_chunk_ids[k];
+        const auto kind = static_cast<line_palette_kind>(k);
         const chunk_ref* found = index.find(id);
         chunk_ref chunk = found == nullptr ? chunk_ref{} : *found;
         if (found == nullptr && kind == line_palette_kind::rast && after_body.size() >= 8 &&

@@ -4,6 +4,7 @@
 // Atari ST's RAST. Each row's changes are read from the chunk as the row is
 // converted: only the row's own palette is held, and for RAST which record starts
 // on each row, never a table of every line's colours.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -17,6 +18,10 @@
 #include "ilbm/palette.hpp"
 #include "notes/notes.hpp"
 
+// The chunks read_line_palettes looks for, the one that wins first.
+inline constexpr std::array<fourcc, 5> line_palette_chunk_ids = {ids::pchg, ids::ctbl, ids::beam, ids::sham, ids::rast};
+
+// In the order of line_palette_chunk_ids.
 enum class line_palette_kind : std::uint8_t { pchg, ctbl, beam, sham, rast };
 
 struct line_palettes {

@@ -2,6 +2,7 @@
 // CD-i FORM IMAG (Philips CD-i pictures): registers of a colour table one byte or
 // nibble a pixel (CLUT8, CLUT7, CLUT4), run-length registers (RL7), or luminance
 // and chroma deltas a pixel pair (DYUV).
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -19,6 +20,9 @@ struct cdi_layout {
     std::uint8_t start_u = 0;
     std::uint8_t start_v = 0;
 };
+
+// The chunks it reads through the index.
+inline constexpr std::array<fourcc, 5> cdi_image_chunk_ids = {ids::ihdr, ids::ipar, ids::plte, ids::yuvs, ids::idat};
 
 std::optional<picture_header> read_cdi_image_header(const picture_form& form, note_list& notes);
 bool decode_cdi_image(const picture_form& form, const picture_header& header, const pixel_target& out,

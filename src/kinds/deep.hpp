@@ -1,6 +1,7 @@
 #pragma once
 // FORM DEEP and FORM TVPP (TVPaint): chunky pixels of typed elements (red,
 // green, blue, alpha...) of 8 or 16 bits, raw, in pixel runs or TVDC deltas.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,9 @@ struct deep_layout {
     std::size_t blue_at = 0;
     std::size_t alpha_at = 0;
 };
+
+// The chunks it reads through the index.
+inline constexpr std::array<fourcc, 5> deep_chunk_ids = {ids::dgbl, ids::dpel, ids::dloc, ids::tvdc, ids::dbod};
 
 std::optional<picture_header> read_deep_header(const picture_form& form, note_list& notes);
 bool decode_deep(const picture_form& form, const picture_header& header, const pixel_target& out,

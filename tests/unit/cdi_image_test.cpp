@@ -309,7 +309,7 @@ TEST(CdiImage, HeaderGivesSizeAspectAndStride) {
     note_list notes;
     const std::optional<opened_picture> opened = open_picture(fixture::cdi_file(p), notes);
     ASSERT_TRUE(opened) << unit::describe(notes);
-    EXPECT_EQ(opened->kind, picture_kind::cdi_image);
+    EXPECT_EQ(std::string(kind_row(opened->kind).name), "CD-i IMAG");
     EXPECT_EQ(opened->header.width, 9U);
     EXPECT_EQ(opened->header.height, 2U);
     EXPECT_EQ(opened->header.x_aspect, 3);
