@@ -1,6 +1,7 @@
 #pragma once
 // Four-character identifiers of groups and chunks, as the 32-bit big-endian numbers
 // they are in the file: the one place each is spelled.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -88,22 +89,15 @@ constexpr fourcc chrs = make_fourcc("CHRS");
 constexpr fourcc date = make_fourcc("DATE");
 }  // namespace ids
 
+// The lists one after the other, as one list.
+template <std::size_t... sizes>
+constexpr std::array<fourcc, (sizes + ... + 0)> joined_ids(const std::array<fourcc, sizes>&... lists) {
+    std::array<fourcc, (sizes + ... + 0)> all{};
+    std::size_t at = 0;
+    ((std::copy(lists.begin(), lists.end(), all.begin() + static_cast<std::ptrdiff_t>(at)), at += sizes), ...);
+    return all;
+}
+
 // The chunks of text a picture's FORM (or a PROP, or Maya's CIMG) may hold, any number of each.
 constexpr std::array<fourcc, 8> text_chunk_ids = {ids::name, ids::auth, ids::copyright, ids::anno,
                                                   ids::text, ids::fver, ids::chrs, ids::date};
-
-// Image chunks a viewer may read cut short by the file's end, when asked to.
-constexpr std::array<fourcc, 3> cuttable_image_ids = {ids::body, ids::abit, ids::dbod};
-
-// The chunks a picture's index keeps: the ones some kind reads. Others are walked
-// over and forgotten, so that no file, however many chunks it holds, makes the
-// index larger than this table.
-constexpr std::array<fourcc, 27> indexed_chunk_ids = {
-    ids::bmhd, ids::cmap, ids::camg, ids::body, ids::abit, ids::pchg, ids::ctbl, ids::sham, ids::rast,
-    ids::dgbl, ids::dpel, ids::dloc, ids::tvdc, ids::dbod, ids::rghd, ids::rcol, ids::rbod, ids::anhd,
-    ids::dlta, ids::dpan, ids::ihdr, ids::ipar, ids::plte, ids::yuvs, ids::idat, ids::cmyk, ids::beam,
-};
-
-// Image chunks kept, cut at the end of what holds them, when they claim more: their kind
-// decodes the part that is there. Any other chunk that claims too much ends the walk unread.
-constexpr std::array<fourcc, 2> cut_chunk_ids = {ids::rbod, ids::idat};

@@ -4,11 +4,10 @@
 
 namespace {
 
-constexpr std::size_t no_slot = indexed_chunk_ids.size();
-
+// Past the kept identifiers' slots for one that is not kept.
 std::size_t slot_of(fourcc id) {
-    const auto found = std::find(indexed_chunk_ids.begin(), indexed_chunk_ids.end(), id);
-    return static_cast<std::size_t>(found - indexed_chunk_ids.begin());
+    const std::span<const fourcc> kept = indexed_chunks.kept;
+    return static_cast<std::size_t>(std::find(kept.begin(), kept.end(), id) - kept.begin());
 }
 
 }  // namespace
@@ -20,12 +19,12 @@ std::string fourcc_text(fourcc id) {
 
 const chunk_ref* chunk_index::find(fourcc id) const {
     const std::size_t slot = slot_of(id);
-    return slot != no_slot && present[slot] ? &chunks[slot] : nullptr;
+    return slot < indexed_chunks.kept.size() && present[slot] ? &chunks[slot] : nullptr;
 }
 
 void chunk_index::set(fourcc id, chunk_ref chunk) {
     const std::size_t slot = slot_of(id);
-    if (slot != no_slot) {
+    if (slot < indexed_chunks.kept.size()) {
         chunks[slot] = chunk;
         present[slot] = true;
     }
@@ -55,8 +54,7 @@ std::uint16_t read_be16(const std::uint8_t* bytes) {
 
 namespace {
 
-template <std::size_t size>
-bool is_one_of(const std::array<fourcc, size>& ids, fourcc id) {
+bool is_one_of(std::span<const fourcc> ids, fourcc id) {
     return std::find(ids.begin(), ids.end(), id) != ids.end();
 }
 
@@ -71,7 +69,7 @@ chunk_index build_chunk_index(std::span<const std::uint8_t> file, std::size_t st
         const std::uint32_t length = read_be32(file.data() + p + 4);
         p += 8;
         if (length > size - p) {
-            if (is_one_of(cut_chunk_ids, id) || (keep_cut_image && is_one_of(cuttable_image_ids, id))) {
+            if (is_one_of(indexed_chunks.cut, id) || (keep_cut_image && is_one_of(indexed_chunks.cut_when_asked, id))) {
                 index.set(id, chunk_ref{file.data() + p, static_cast<std::uint32_t>(size - p)});
                 index.cut_id = id;
                 index.cut_claimed = length;

@@ -12,6 +12,11 @@
 #include "image/rgb_image.hpp"
 #include "notes/notes.hpp"
 
+// The chunks the readers every indexed kind shares look for through the index: BMHD,
+// CAMG, the palette (CMAP, or CMYK in its place) and the line palettes.
+inline constexpr auto indexed_picture_chunk_ids =
+    joined_ids(std::array{ids::bmhd, ids::camg, ids::cmap, ids::cmyk}, line_palette_chunk_ids);
+
 // Fills the planes from the picture's image chunk, or fails with a note.
 using plane_filler = bool (*)(const chunk_index&, const bitmap_header&, plane_buffers&, note_list&);
 

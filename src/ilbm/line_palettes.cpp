@@ -6,19 +6,6 @@
 
 namespace {
 
-constexpr std::size_t pchg_header_size = 20;
-constexpr std::uint16_t small_changes = 1;
-constexpr std::uint16_t big_changes_flag = 2;
-
-std::uint8_t widen_nibble(unsigned nibble) {
-    return static_cast<std::uint8_t>((nibble & 0xFU) * 17);
-}
-
-// A 12-bit colour, 0RGB.
-rgb_entry colour_of_word(std::uint16_t word) {
-    return {widen_nibble(word >> 8U), widen_nibble(word >> 4U), widen_nibble(word)};
-}
-
 // The Atari STE's 4-bit guns keep their lowest bit on top: 8 is 1, 1 is 2.
 rgb_entry colour_of_ste_word(std::uint16_t word) {
     const auto gun = [](unsigned nibble) { return widen_nibble((nibble & 7U) << 1U | (nibble >> 3U & 1U)); };
@@ -27,70 +14,8 @@ rgb_entry colour_of_ste_word(std::uint16_t word) {
 
 constexpr std::size_t rast_record = 34;  // the line, then 16 colours
 
-std::int16_t tree_word(const change_stream& s, std::size_t node) {
-    return static_cast<std::int16_t>(read_be16(s.tree.data() + 2 * node));
-}
-
-bool next_word(change_stream& s, std::uint16_t& word) {
-    std::uint8_t high = 0;
-    std::uint8_t low = 0;
-    if (!s.next(high) || !s.next(low)) {
-        return false;
-    }
-    word = static_cast<std::uint16_t>(high << 8 | low);
-    return true;
-}
-
-std::size_t rows_from(std::int64_t line, std::size_t height) {
-    return static_cast<std::size_t>(std::clamp<std::int64_t>(line, 0, static_cast<std::int64_t>(height)));
-}
-
 line_palettes damaged(line_palettes lines, std::size_t row) {
     lines.damaged_from = row;
-    return lines;
-}
-
-line_palettes read_pchg(const chunk_ref& chunk, line_palettes lines) {
-    if (chunk.size < pchg_header_size) {
-        return damaged(std::move(lines), 0);
-    }
-    const std::uint8_t* header = chunk.data;
-    const std::uint16_t compression = read_be16(header);
-    const std::uint16_t flags = read_be16(header + 2);
-    lines.start_line = static_cast<std::int16_t>(read_be16(header + 4));
-    lines.line_count = read_be16(header + 6);
-    // Both sizes flagged: the small ones, as the reference readers take them.
-    if ((flags & (small_changes | big_changes_flag)) == 0) {
-        return damaged(std::move(lines), 0);
-    }
-    lines.big_changes = (flags & small_changes) == 0;
-
-    const std::span<const std::uint8_t> rest(chunk.data + pchg_header_size, chunk.size - pchg_header_size);
-    if (compression == 0) {
-        lines.changes = {rest, {}, 0, rest.size()};
-    } else if (compression == 1 && rest.size() >= 8) {
-        const std::uint64_t tree_size = read_be32(rest.data());
-        const std::uint64_t original_size = read_be32(rest.data() + 4);
-        if (tree_size < 2 || tree_size > rest.size() - 8) {
-            return damaged(std::move(lines), 0);
-        }
-        const std::span<const std::uint8_t> tree = rest.subspan(8, static_cast<std::size_t>(tree_size / 2 * 2));
-        lines.changes = {rest.subspan(8 + static_cast<std::size_t>(tree_size)), tree, 0, original_size};
-    } else {
-        return damaged(std::move(lines), 0);
-    }
-
-    // One bit a line, the first line in the top bit of the first word.
-    lines.line_mask.resize((lines.line_count + 31) / 32);
-    for (std::uint32_t& word : lines.line_mask) {
-        std::uint16_t high = 0;
-        std::uint16_t low = 0;
-        if (!next_word(lines.changes, high) || !next_word(lines.changes, low)) {
-            const std::size_t row = rows_from(lines.start_line, lines.height);
-            return damaged(std::move(lines), row);
-        }
-        word = std::uint32_t{high} << 16 | low;
-    }
     return lines;
 }
 
@@ -134,80 +59,6 @@ line_palettes read_table(const chunk_ref& chunk, std::size_t skipped, line_palet
         }
     }
     return lines;
-}
-
-// One PCHG record, on a copy: a line whose changes end early keeps its palette.
-bool apply_record(line_palettes& lines, std::span<rgb_entry> colours) {
-    std::array<rgb_entry, 256> changed{};
-    std::copy(colours.begin(), colours.end(), changed.begin());
-    change_stream& s = lines.changes;
-    const auto set = [&](std::size_t reg, rgb_entry colour) {
-        if (reg < lines.registers && reg < colours.size()) {
-            changed[reg] = colour;
-        }
-    };
-    if (lines.big_changes) {
-        std::uint16_t count = 0;
-        if (!next_word(s, count)) {
-            return false;
-        }
-        for (std::uint16_t i = 0; i < count; ++i) {
-            std::uint16_t reg = 0;
-            std::uint8_t alpha = 0;
-            rgb_entry colour;
-            // Red, then blue, then green.
-            if (!next_word(s, reg) || !s.next(alpha) || !s.next(colour.red) || !s.next(colour.blue) ||
-                !s.next(colour.green)) {
-                return false;
-            }
-            set(reg, colour);
-        }
-    } else {
-        std::uint8_t low_count = 0;
-        std::uint8_t high_count = 0;
-        if (!s.next(low_count) || !s.next(high_count)) {
-            return false;
-        }
-        // The second group changes registers 16 to 31.
-        for (std::size_t i = 0; i < std::size_t{low_count} + high_count; ++i) {
-            std::uint16_t word = 0;
-            if (!next_word(s, word)) {
-                return false;
-            }
-            set((word >> 12U) + (i < low_count ? 0 : 16), colour_of_word(word));
-        }
-    }
-    std::copy_n(changed.begin(), colours.size(), colours.begin());
-    return true;
-}
-
-bool mask_bit(const line_palettes& lines, std::size_t i) {
-    return (lines.line_mask[i / 32] >> (31 - i % 32) & 1U) != 0;
-}
-
-// Applies every record of a line up to `last_line`.
-bool apply_pchg(line_palettes& lines, std::int64_t last_line, std::span<rgb_entry> colours) {
-    bool changed = false;
-    for (; lines.next_record < lines.line_count; ++lines.next_record) {
-        if (!mask_bit(lines, lines.next_record)) {
-            continue;
-        }
-        const std::int64_t line = lines.start_line + static_cast<std::int64_t>(lines.next_record);
-        if (line > last_line) {
-            break;
-        }
-        if (line >= static_cast<std::int64_t>(lines.height)) {
-            lines.next_record = lines.line_count;
-            break;
-        }
-        if (!apply_record(lines, colours)) {
-            lines.damaged_from = rows_from(line, lines.height);
-            lines.next_record = lines.line_count;
-            break;
-        }
-        changed = true;
-    }
-    return changed;
 }
 
 // RAST's records may be stored in any order of their lines (0, 102, 171, 69 in a
@@ -264,67 +115,14 @@ bool apply_table(line_palettes& lines, std::size_t y, std::span<rgb_entry> colou
 
 }  // namespace
 
-bool change_stream::next(std::uint8_t& byte) {
-    if (left == 0) {
-        return false;
-    }
-    if (tree.empty()) {
-        if (position >= data.size()) {
-            return false;
-        }
-        byte = data[static_cast<std::size_t>(position++)];
-        --left;
-        return true;
-    }
-    // A node's 1-branch is its own word: a leaf value, or a backward offset to the
-    // next node. Its 0-branch is the word before it: a leaf when flagged 0x100.
-    const std::size_t last = tree.size() / 2 - 1;
-    std::size_t node = last;
-    while (position < std::uint64_t{data.size()} * 8) {
-        const bool one = (data[static_cast<std::size_t>(position / 8)] >> (7 - position % 8) & 1U) != 0;
-        ++position;
-        if (one) {
-            const std::int16_t word = tree_word(*this, node);
-            if (word >= 0) {
-                byte = static_cast<std::uint8_t>(word);
-                --left;
-                return true;
-            }
-            const std::size_t back = static_cast<std::size_t>(-(word / 2));
-            if (back > node) {
-                return false;
-            }
-            node -= back;
-        } else {
-            if (node == 0) {
-                return false;
-            }
-            --node;
-            const std::int16_t word = tree_word(*this, node);
-            if (word >= 0 && (word & 0x100) != 0) {
-                byte = static_cast<std::uint8_t>(word);
-                --left;
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
 std::optional<line_palettes> read_line_palettes(const chunk_index& index, std::size_t height, std::size_t registers,
                                                 bool lace, std::span<const std::uint8_t> after_body) {
-    static constexpr struct {
-        fourcc id;
-        line_palette_kind kind;
-    } order[] = {{ids::pchg, line_palette_kind::pchg},
-                 {ids::ctbl, line_palette_kind::ctbl},
-                 {ids::beam, line_palette_kind::beam},
-                 {ids::sham, line_palette_kind::sham},
-                 {ids::rast, line_palette_kind::rast}};
-    for (const auto& candidate : order) {
-        const chunk_ref* found = index.find(candidate.id);
+    for (std::size_t k = 0; k < line_palette_chunk_ids.size(); ++k) {
+        const fourcc id = line_palette_chunk_ids[k];
+        const auto kind = static_cast<line_palette_kind>(k);
+        const chunk_ref* found = index.find(id);
         chunk_ref chunk = found == nullptr ? chunk_ref{} : *found;
-        if (found == nullptr && candidate.kind == line_palette_kind::rast && after_body.size() >= 8 &&
+        if (found == nullptr && kind == line_palette_kind::rast && after_body.size() >= 8 &&
             read_be32(after_body.data()) == ids::rast) {
             // Written straight after an odd-sized BODY, without its pad byte.
             const std::uint64_t size = read_be32(after_body.data() + 4);
@@ -333,12 +131,14 @@ std::optional<line_palettes> read_line_palettes(const chunk_index& index, std::s
             continue;
         }
         line_palettes lines;
-        lines.kind = candidate.kind;
-        lines.chunk_id = candidate.id;
+        lines.kind = kind;
+        lines.chunk_id = id;
         lines.height = height;
         lines.registers = registers;
-        switch (candidate.kind) {
-            case line_palette_kind::pchg: return read_pchg(chunk, std::move(lines));
+        switch (kind) {
+            case line_palette_kind::pchg:
+                lines.damaged_from = read_pchg(chunk, height, lines.pchg);
+                return lines;
             case line_palette_kind::ctbl:
             case line_palette_kind::beam: return read_table(chunk, 0, std::move(lines), lace);
             case line_palette_kind::sham: return read_table(chunk, 2, std::move(lines), lace);
@@ -352,8 +152,8 @@ std::uint64_t line_palette_bytes(const chunk_index& index, std::size_t height) {
     // RAST's record a row, whether in the index or straight after the BODY.
     std::uint64_t bytes = sizeof(std::array<rgb_entry, 256>) + std::uint64_t{sizeof(std::uint32_t)} * height;
     const chunk_ref* pchg = index.find(ids::pchg);
-    if (pchg != nullptr && pchg->size >= 8) {
-        bytes += (std::uint64_t{read_be16(pchg->data + 6)} + 31) / 32 * 4;
+    if (pchg != nullptr) {
+        bytes += pchg_mask_bytes(*pchg);
     }
     return bytes;
 }
@@ -364,7 +164,12 @@ bool apply_line_palette(line_palettes& lines, std::size_t y, std::span<rgb_entry
     }
     switch (lines.kind) {
         // Row 0 also takes the lines above the picture.
-        case line_palette_kind::pchg: return apply_pchg(lines, static_cast<std::int64_t>(y), colours);
+        case line_palette_kind::pchg: {
+            const pchg_step step =
+                apply_pchg(lines.pchg, static_cast<std::int64_t>(y), lines.height, lines.registers, colours);
+            lines.damaged_from = step.damaged_from;
+            return step.changed;
+        }
         case line_palette_kind::ctbl:
         case line_palette_kind::beam:
         case line_palette_kind::sham: return apply_table(lines, y, colours);

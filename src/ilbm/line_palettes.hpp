@@ -4,6 +4,7 @@
 // Atari ST's RAST. Each row's changes are read from the chunk as the row is
 // converted: only the row's own palette is held, and for RAST which record starts
 // on each row, never a table of every line's colours.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -13,21 +14,15 @@
 
 #include "iff/chunk_index.hpp"
 #include "ilbm/bitmap_header.hpp"
+#include "ilbm/line_palettes_pchg.hpp"
 #include "ilbm/palette.hpp"
 #include "notes/notes.hpp"
 
+// The chunks read_line_palettes looks for, the one that wins first.
+inline constexpr std::array<fourcc, 5> line_palette_chunk_ids = {ids::pchg, ids::ctbl, ids::beam, ids::sham, ids::rast};
+
+// In the order of line_palette_chunk_ids.
 enum class line_palette_kind : std::uint8_t { pchg, ctbl, beam, sham, rast };
-
-// The bytes of PCHG's change data: the chunk's own, or those its Huffman code packs.
-struct change_stream {
-    std::span<const std::uint8_t> data;  // raw bytes, or the bit stream
-    std::span<const std::uint8_t> tree;  // big-endian 16-bit words; empty for raw bytes
-    std::uint64_t position = 0;          // in bytes, or in bits of the bit stream
-    std::uint64_t left = 0;              // bytes it still yields at most
-
-    // False at the end of the data, or where the code leads outside its tree.
-    bool next(std::uint8_t& byte);
-};
 
 struct line_palettes {
     line_palette_kind kind = line_palette_kind::pchg;
@@ -35,13 +30,7 @@ struct line_palettes {
     std::size_t height = 0;
     std::size_t registers = 0;  // palette entries that exist: changes to others are ignored
 
-    // PCHG
-    change_stream changes;
-    bool big_changes = false;
-    std::int64_t start_line = 0;
-    std::vector<std::uint32_t> line_mask;
-    std::size_t line_count = 0;
-    std::size_t next_record = 0;  // index into the mask of the next line to look at
+    pchg_changes pchg;
 
     // SHAM, CTBL, BEAM and RAST: 12-bit colours, `colours_per_line` a palette, from `table`;
     // RAST's palettes each begin with the line they start on.

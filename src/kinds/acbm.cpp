@@ -30,6 +30,10 @@ bool read_abit_planes(const chunk_index& index, const bitmap_header& header, pla
     return true;
 }
 
+plane_filler acbm_plane_filler(const bitmap_header& /*bitmap*/) {
+    return read_abit_planes;
+}
+
 std::optional<picture_header> read_acbm_header(const picture_form& form, note_list& notes) {
     // ABIT is never compressed, whatever BMHD's compression byte says.
     const std::optional<bitmap_header> bitmap = read_bitmap_header(form.chunks, notes);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "iff/image_chunk.hpp"
-#include "kinds/deep.hpp"
+#include "image/interleave.hpp"
 
 namespace {
 
@@ -304,13 +304,17 @@ std::optional<picture_header> read_cdi_image_header(const picture_form& form, no
         header.y_aspect = read_be16(ipar->data + 6);
     }
     header.working_bytes = layout.model == dyuv ? dyuv_row::working_bytes(header.width) : sizeof(colour_registers);
-    header.cdi = layout;
+    header.layout.store(layout);
     return header;
 }
 
 bool decode_cdi_image(const picture_form& form, const picture_header& header, const pixel_target& out,
              note_list& notes) {
-    const cdi_layout& layout = header.cdi;
+    const std::optional<cdi_layout> found = layout_of<cdi_layout>(header, notes);
+    if (!found) {
+        return false;
+    }
+    const cdi_layout& layout = *found;
     const chunk_ref idat = find_image_chunk(form.chunks, ids::idat, notes);
     if (idat.size == 0) {
         return false;

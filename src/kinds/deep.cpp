@@ -7,13 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "image/simd.hpp"
-
-#if defined(VEXLORA_SSE2)
-#include <emmintrin.h>
-#endif
-
 #include "iff/image_chunk.hpp"
+#include "kinds/tvdc.hpp"
 
 namespace {
 
@@ -91,62 +86,6 @@ struct colour_picker {
     }
 };
 
-// What a byte of TVDC nibbles does to the line it is in.
-struct byte_effect {
-    std::uint8_t first_value;    // added to the value held by the first nibble
-    std::uint8_t value;          // by both
-    std::uint8_t first_advance;  // samples the first nibble decodes
-    std::uint8_t advance;        // both
-};
-constexpr std::size_t effect_count = 512;
-// A run is at most 16 samples; two nibbles' copies start at most 16 samples apart.
-constexpr std::size_t run_copies = 16;
-constexpr std::size_t line_slack = 2 * run_copies;
-
-}  // namespace
-
-void interleave_row(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue, std::size_t count,
-                    std::uint8_t* out) {
-    std::size_t x = 0;
-#if defined(VEXLORA_SSE2)
-    // NOLINTBEGIN(portability-simd-intrinsics): SSE2 is part of every x86-64; others take the loop below.
-    // 16 pixels a step, as RGB0 words squeezed to 3 bytes each. Every store writes 2
-    // bytes past its 6, into the pixel after, which is written later: hence a pixel
-    // must follow the step.
-    const __m128i zero = _mm_setzero_si128();
-    const auto squeeze_and_store = [](__m128i pixels, std::uint8_t* at) {
-        // Of each 64-bit pair of pixels, the second moves down by a byte onto the first's zero.
-        const __m128i first = _mm_srli_epi64(_mm_slli_epi64(pixels, 40), 40);
-        const __m128i second = _mm_slli_epi64(_mm_srli_epi64(pixels, 32), 24);
-        const __m128i both = _mm_or_si128(first, second);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(at), both);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(at + 6), _mm_srli_si128(both, 8));
-    };
-    for (; x + 16 < count; x += 16) {
-        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(red + x));
-        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(green + x));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blue + x));
-        const __m128i rg_low = _mm_unpacklo_epi8(r, g);
-        const __m128i rg_high = _mm_unpackhi_epi8(r, g);
-        const __m128i b_low = _mm_unpacklo_epi8(b, zero);
-        const __m128i b_high = _mm_unpackhi_epi8(b, zero);
-        std::uint8_t* at = out + 3 * x;
-        squeeze_and_store(_mm_unpacklo_epi16(rg_low, b_low), at);
-        squeeze_and_store(_mm_unpackhi_epi16(rg_low, b_low), at + 12);
-        squeeze_and_store(_mm_unpacklo_epi16(rg_high, b_high), at + 24);
-        squeeze_and_store(_mm_unpackhi_epi16(rg_high, b_high), at + 36);
-    }
-    // NOLINTEND(portability-simd-intrinsics)
-#endif
-    for (; x < count; ++x) {
-        out[3 * x] = red[x];
-        out[3 * x + 1] = green[x];
-        out[3 * x + 2] = blue[x];
-    }
-}
-
-namespace {
-
 // Writes one row of RGB from the body, keeping its place across rows. A row the
 // body ends in keeps what was decoded; the rest of it stays as it was (zero).
 // Rows go straight to RGB: no row of whole pixels is copied a second time.
@@ -154,7 +93,7 @@ struct row_source {
     std::span<const std::uint8_t> body;
     const deep_layout& layout;
     std::size_t width;
-    std::array<std::int16_t, 16> deltas{};
+    tvdc_rows deltas{};
     std::size_t at = 0;
     // Pixel runs may cross row ends: what is left of the current one.
     std::size_t literal_left = 0;
@@ -167,7 +106,7 @@ struct row_source {
         switch (layout.compression) {
             case no_compression: return copy(out);
             case pixel_runs: return unpack_runs(out);
-            default: return unpack_deltas(out);
+            default: return unpack_tvdc_row(deltas, body, at, out);
         }
     }
 
@@ -253,126 +192,6 @@ struct row_source {
         repeat_left = repeat;
         return complete;
     }
-
-    // Each element of the row is its own line of nibble-coded deltas, ending on a
-    // byte boundary. Whether a nibble is a step, a run or a run's count is data the
-    // branch predictor cannot learn, so no branch depends on it: a byte's two
-    // nibbles are looked up in `effects`, and each stores run_copies copies of its
-    // value and moves on by 0, 1 or the count. A line goes into `lines` (red, green,
-    // blue, then one for elements that are no colour), whose slack takes the copies.
-    std::vector<byte_effect> effects{};  // [256 * counting + byte]: counting when its first nibble is a count
-    unsigned run_codes = 0;              // bit i: delta i marks a run
-    std::vector<std::uint8_t> lines{};
-    std::size_t line_stride = 0;
-
-    void prepare_deltas() {
-        effects.resize(effect_count);
-        for (std::size_t counting = 0; counting < 2; ++counting) {
-            for (std::size_t byte = 0; byte < 256; ++byte) {
-                bool count_next = counting != 0;
-                std::uint8_t value = 0;
-                std::uint8_t advance = 0;
-                byte_effect& effect = effects[256 * counting + byte];
-                for (std::size_t half = 0; half < 2; ++half) {
-                    const std::size_t code = half == 0 ? byte >> 4 : byte & 0x0F;
-                    if (count_next) {
-                        advance = static_cast<std::uint8_t>(advance + code + 1);
-                        count_next = false;
-                    } else if (deltas[code] == 0) {
-                        count_next = true;
-                    } else {
-                        value = static_cast<std::uint8_t>(value + deltas[code]);
-                        ++advance;
-                    }
-                    if (half == 0) {
-                        effect.first_value = value;
-                        effect.first_advance = advance;
-                    }
-                }
-                effect.value = value;
-                effect.advance = advance;
-            }
-        }
-        for (std::size_t code = 0; code < deltas.size(); ++code) {
-            run_codes |= deltas[code] == 0 ? 1U << code : 0U;
-        }
-        line_stride = width + line_slack;
-        lines.assign(4 * line_stride, 0);
-    }
-
-    static void store_copies(std::uint8_t* at, std::uint8_t value) {
-        const std::uint64_t eight = value * std::uint64_t{0x0101010101010101};
-        static_assert(run_copies == 16);
-        std::memcpy(at, &eight, 8);
-        std::memcpy(at + 8, &eight, 8);
-    }
-
-    bool unpack_deltas(std::uint8_t* out) {
-        if (effects.empty()) {
-            prepare_deltas();
-        }
-        // Locals: every byte stored through `line` could otherwise be a member changed.
-        const std::uint8_t* in = body.data() + at;
-        const std::uint8_t* const end = body.data() + body.size();
-        const std::size_t columns = width;
-        const byte_effect* table = effects.data();
-        const unsigned runs = run_codes;
-        // Samples of red, green and blue this row decoded; past them the row stays zero.
-        std::array<std::size_t, 3> decoded{};
-        bool complete = true;
-        for (std::size_t element = 0; element < layout.element_count && complete; ++element) {
-            // 8-bit elements only: an element's byte offset is its number.
-            const std::size_t channel = element == layout.red_at     ? 0
-                                        : element == layout.green_at ? 1
-                                        : element == layout.blue_at  ? 2
-                                                                     : 3;
-            std::uint8_t* line = lines.data() + channel * line_stride;
-            std::uint8_t value = 0;
-            std::size_t x = 0;
-            unsigned counting = 0;
-            // A line that ends with a byte's first nibble leaves the second as padding:
-            // what it decodes falls past the width.
-            while (x < columns) {
-                if (in == end) {
-                    complete = false;
-                    break;
-                }
-                const unsigned byte = *in++;
-                const byte_effect& effect = table[counting << 8 | byte];
-                const std::uint8_t first_value = effect.first_value;
-                const std::uint8_t both_values = effect.value;
-                const std::size_t first_advance = effect.first_advance;
-                const std::size_t advance = effect.advance;
-                // Worked out from the codes rather than looked up, to keep the load out of
-                // the chain from one byte to the next: the second nibble is a code unless
-                // the first is a run's code, and a run's code there makes the next nibble a count.
-                const unsigned first_is_run = runs >> (byte >> 4) & 1U;
-                const unsigned second_is_run = runs >> (byte & 0x0FU) & 1U;
-                counting = second_is_run & (counting | (first_is_run ^ 1U));
-                store_copies(line + x, static_cast<std::uint8_t>(value + first_value));
-                value = static_cast<std::uint8_t>(value + both_values);
-                store_copies(line + x + first_advance, value);
-                x += advance;
-            }
-            if (channel < 3) {
-                decoded[channel] = std::min(x, width);
-            }
-        }
-        at = static_cast<std::size_t>(in - body.data());
-        const std::uint8_t* red = lines.data();
-        const std::uint8_t* green = red + line_stride;
-        const std::uint8_t* blue = green + line_stride;
-        if (complete) {
-            interleave_row(red, green, blue, columns, out);
-            return true;
-        }
-        for (std::size_t x = 0; x < width; ++x) {
-            out[3 * x] = x < decoded[0] ? red[x] : 0;
-            out[3 * x + 1] = x < decoded[1] ? green[x] : 0;
-            out[3 * x + 2] = x < decoded[2] ? blue[x] : 0;
-        }
-        return false;
-    }
 };
 
 }  // namespace
@@ -415,10 +234,8 @@ std::optional<picture_header> read_deep_header(const picture_form& form, note_li
         header.y_aspect = dgbl.data[7];
     }
     // A pixel the body's end cuts, or TVDC's byte table and element lines.
-    header.working_bytes = compression == tvdc_deltas
-                               ? effect_count * sizeof(byte_effect) + 4 * (std::uint64_t{header.width} + line_slack)
-                               : layout->pixel_bytes;
-    header.deep = *layout;
+    header.working_bytes = compression == tvdc_deltas ? tvdc_working_bytes(header.width) : layout->pixel_bytes;
+    header.layout.store(*layout);
     header.has_alpha = layout->has_alpha;
     // A second pass reads the alpha element through a row of its own.
     header.alpha_working_bytes = header.working_bytes + 3 * std::uint64_t{header.width};
@@ -427,23 +244,12 @@ std::optional<picture_header> read_deep_header(const picture_form& form, note_li
 
 namespace {
 
-bool read_delta_table(const chunk_index& index, row_source& source, note_list& notes) {
-    const chunk_ref table = find_chunk(index, ids::tvdc, notes);
-    if (table.size < 32) {
-        fail("TVDC chunk missing.", notes);
-        return false;
-    }
-    for (std::size_t i = 0; i < source.deltas.size(); ++i) {
-        source.deltas[i] = static_cast<std::int16_t>(read_be16(table.data + 2 * i));
-    }
-    return true;
-}
-
 // The body read again with the alpha element in red's place; rows the body does not reach stay opaque.
 void deep_alpha(const row_source& colours, std::size_t height, std::span<std::uint8_t> alpha) {
     deep_layout alpha_layout = colours.layout;
     alpha_layout.red_at = alpha_layout.green_at = alpha_layout.blue_at = alpha_layout.alpha_at;
-    row_source source{colours.body, alpha_layout, colours.width, colours.deltas};
+    row_source source{colours.body, alpha_layout, colours.width};
+    source.deltas = {colours.deltas.deltas, alpha_layout, colours.width};
     const std::size_t width = colours.width;
     std::fill(alpha.begin(), alpha.end(), 255);
     std::vector<std::uint8_t> row(3 * width);
@@ -463,10 +269,17 @@ void deep_alpha(const row_source& colours, std::size_t height, std::span<std::ui
 
 bool decode_deep(const picture_form& form, const picture_header& header, const pixel_target& out,
              note_list& notes) {
-    const deep_layout& layout = header.deep;
-    row_source source{{}, layout, header.width};
-    if (layout.compression == tvdc_deltas && !read_delta_table(form.chunks, source, notes)) {
+    const std::optional<deep_layout> layout = layout_of<deep_layout>(header, notes);
+    if (!layout) {
         return false;
+    }
+    row_source source{{}, *layout, header.width};
+    if (layout->compression == tvdc_deltas) {
+        const std::optional<tvdc_table> deltas = read_tvdc_table(form.chunks, notes);
+        if (!deltas) {
+            return false;
+        }
+        source.deltas = {*deltas, *layout, header.width};
     }
     const chunk_ref body = find_image_chunk(form.chunks, ids::dbod, notes);
     if (body.size == 0) {

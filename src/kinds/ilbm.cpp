@@ -26,8 +26,11 @@ std::optional<picture_header> read_ilbm_header(const picture_form& form, note_li
     return bitplane_header(form.chunks, *bitmap);
 }
 
+plane_filler ilbm_plane_filler(const bitmap_header& bitmap) {
+    return bitmap.compression == vdat_compression ? decode_vdat_body : decode_body;
+}
+
 bool decode_ilbm(const picture_form& form, const picture_header& header, const pixel_target& out,
              note_list& notes) {
-    const plane_filler fill = header.bitmap.compression == vdat_compression ? decode_vdat_body : decode_body;
-    return bitplane_picture(form, header.bitmap, fill, out, notes);
+    return bitplane_picture(form, header.bitmap, ilbm_plane_filler(header.bitmap), out, notes);
 }

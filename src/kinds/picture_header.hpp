@@ -1,39 +1,48 @@
 #pragma once
 // What a picture's header chunks say, read before any big buffer exists.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <optional>
+#include <type_traits>
 
 #include "ilbm/bitmap_header.hpp"
+#include "notes/notes.hpp"
 
-// How a DEEP pixel is laid out: which bytes carry red, green and blue.
-struct deep_layout {
-    std::uint16_t compression = 0;  // 0 none, 1 pixel runs, 5 TVDC deltas
-    std::size_t element_count = 0;
-    std::size_t pixel_bytes = 0;
-    bool wide_elements = false;     // any element of 16 bits
-    std::size_t red_at = 0;         // byte offsets within a pixel: the high byte of a 16-bit element
-    std::size_t green_at = 0;
-    std::size_t blue_at = 0;
-    bool has_alpha = false;         // an alpha element (type 4 or 17), at alpha_at
-    std::size_t alpha_at = 0;
-};
+// A kind's own layout of its pixels (deep_layout, rgfx_layout...), stored by its header
+// reader and read back by its decoder: a few bytes of any trivially copyable struct, so
+// that the shared header knows no kind. The struct's tag goes with the bytes, and a
+// decoder handed another kind's header reads nothing rather than its bytes.
+class kind_layout {
+public:
+    static constexpr std::size_t capacity = 64;
 
-// How an RGFX pixel is stored.
-struct rgfx_layout {
-    std::uint32_t pixel_type = 0;  // the low bits of bitmapType: 0x001 chunky ... 0x200 float ARGB
-    std::size_t pixel_bytes = 0;
-    bool zlib = false;
-    bool alpha_inverted = false;   // alpha runs from opaque at 0 to transparent at the top
-};
+    template <typename Layout>
+    void store(const Layout& layout) {
+        static_assert(std::is_trivially_copyable_v<Layout> && sizeof(Layout) <= capacity);
+        std::memcpy(bytes_.data(), &layout, sizeof(Layout));
+        tag_ = &tag_of<Layout>;
+    }
 
-// How a CD-i IMAG's pixels are coded and laid out.
-struct cdi_layout {
-    std::uint16_t model = 0;        // the IHDR's model number: CLUT8, CLUT7, CLUT4, RL7 or DYUV
-    std::uint64_t row_stride = 0;   // bytes from one stored row to the next (not RL7)
-    bool start_per_row = false;     // DYUV: each row's start values in YUVS
-    std::uint8_t start_y = 0;       // DYUV: the start values of every row without its own
-    std::uint8_t start_u = 0;
-    std::uint8_t start_v = 0;
+    template <typename Layout>
+    std::optional<Layout> read() const {
+        static_assert(std::is_trivially_copyable_v<Layout> && sizeof(Layout) <= capacity);
+        if (tag_ != &tag_of<Layout>) {
+            return std::nullopt;
+        }
+        Layout layout;
+        std::memcpy(&layout, bytes_.data(), sizeof(Layout));
+        return layout;
+    }
+
+private:
+    // Its address tells one layout type from every other.
+    template <typename Layout>
+    static constexpr char tag_of = 0;
+
+    std::array<unsigned char, capacity> bytes_{};
+    const char* tag_ = nullptr;
 };
 
 // What a front end asks of decoding beyond the RGB pixels.
@@ -52,8 +61,18 @@ struct picture_header {
     // The picture has a mask, a transparent colour or an alpha channel, which
     // decoding gives as its alpha bytes when asked.
     bool has_alpha = false;
-    bitmap_header bitmap;             // every kind but DEEP
-    deep_layout deep;
-    rgfx_layout rgfx;
-    cdi_layout cdi;
+    // BMHD's, for the kinds that have one (ILBM, PBM, ACBM, RGBN): colour cycling and
+    // ANIM frames read it beside the kind's decoder.
+    bitmap_header bitmap;
+    kind_layout layout;
 };
+
+// The kind's layout, or nothing with an error note for a header its own kind's reader did not make.
+template <typename Layout>
+std::optional<Layout> layout_of(const picture_header& header, note_list& notes) {
+    std::optional<Layout> layout = header.layout.read<Layout>();
+    if (!layout) {
+        note_error(notes, "The picture's header was not read by its own kind.", note_code::internal);
+    }
+    return layout;
+}

@@ -261,8 +261,8 @@ struct inflater {
 // a sound stream of exactly the picture's bytes; anything else is zlib's to tell.
 bool inflate_in_place(chunk_ref body, const picture_header& header, pixel_sink& sink) {
     const std::size_t total = std::size_t{header.width} * header.height;
-    const std::size_t needed = total * header.rgfx.pixel_bytes;
-    if (header.rgfx.pixel_bytes > 3) {
+    const std::size_t needed = total * sink.layout.pixel_bytes;
+    if (sink.layout.pixel_bytes > 3) {
         return false;
     }
     const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> inflate(
@@ -287,7 +287,7 @@ bool inflate_in_place(chunk_ref body, const picture_header& header, pixel_sink& 
 // block at a time and never past what the picture needs, whatever its length says.
 void inflate_body(chunk_ref body, const picture_header& header, pixel_sink& sink, note_list& notes) {
     const std::size_t total = std::size_t{header.width} * header.height;
-    const std::size_t pixel_bytes = header.rgfx.pixel_bytes;
+    const std::size_t pixel_bytes = sink.layout.pixel_bytes;
     if (body.size < 4) {
         note_ends_early(ids::rbod, 0, header.height, "rows", notes);
         return;
@@ -384,8 +384,9 @@ std::optional<picture_header> read_rgfx_header(const picture_form& form, note_li
     set_aspect(header, field(10), field(11));
     header.has_alpha = known->alpha && (bitmap_type & alpha_valid) != 0;
     // bytesPerLine is not read: 128-bit files give width x 12 there.
-    header.rgfx = {type, known->bytes, compression == zlib_compression, (bitmap_type & alpha_inverted) != 0};
-    if (header.rgfx.zlib) {
+    const rgfx_layout layout{type, known->bytes, compression == zlib_compression, (bitmap_type & alpha_inverted) != 0};
+    header.layout.store(layout);
+    if (layout.zlib) {
         header.working_bytes = inflate_block_bytes + inflate_state_bytes;
     }
     return header;
@@ -393,20 +394,24 @@ std::optional<picture_header> read_rgfx_header(const picture_form& form, note_li
 
 bool decode_rgfx(const picture_form& form, const picture_header& header, const pixel_target& out,
              note_list& notes) {
+    const std::optional<rgfx_layout> layout = layout_of<rgfx_layout>(header, notes);
+    if (!layout) {
+        return false;
+    }
     const chunk_ref body = find_image_chunk(form.chunks, ids::rbod, notes);
     if (body.size == 0) {
         return false;
     }
-    const palette colours = header.rgfx.pixel_type == chunky ? read_palette(form.chunks, notes) : palette{};
+    const palette colours = layout->pixel_type == chunky ? read_palette(form.chunks, notes) : palette{};
     const std::size_t total = std::size_t{header.width} * header.height;
     std::fill(out.alpha.begin(), out.alpha.end(), 0);
-    pixel_sink sink{header.rgfx, colours, out.rgb.data(), out.alpha.empty() ? nullptr : out.alpha.data()};
-    if (header.rgfx.zlib) {
+    pixel_sink sink{*layout, colours, out.rgb.data(), out.alpha.empty() ? nullptr : out.alpha.data()};
+    if (layout->zlib) {
         inflate_body(body, header, sink, notes);
         return true;
     }
     // The body is read in place; a short one gives the whole pixels it holds.
-    const std::size_t count = std::min<std::size_t>(total, body.size / header.rgfx.pixel_bytes);
+    const std::size_t count = std::min<std::size_t>(total, body.size / layout->pixel_bytes);
     sink.put(body.data, count);
     if (count < total) {
         note_ends_early(ids::rbod, rows_done(sink, header), header.height, "rows", notes);

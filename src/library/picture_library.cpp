@@ -5,8 +5,6 @@
 #include <vector>
 
 #include "ilbm/plane_buffers.hpp"
-#include "ilbm/vdat.hpp"
-#include "kinds/acbm.hpp"
 
 std::optional<opened_picture> open_picture(std::span<const std::uint8_t> file, note_list& notes) {
     return open_picture(file, picture_query{}, notes);
@@ -98,23 +96,6 @@ std::optional<top_form> first_form(std::span<const std::uint8_t> file) {
                     static_cast<std::size_t>(std::min<std::uint64_t>(end, file.size()))};
 }
 
-plane_filler bitplane_filler(const opened_picture& picture) {
-    switch (picture.kind) {
-        case picture_kind::ilbm:
-            return picture.header.bitmap.compression == vdat_compression ? decode_vdat_body : decode_body;
-        case picture_kind::acbm: return read_abit_planes;
-        case picture_kind::pbm:
-        case picture_kind::rgbn:
-        case picture_kind::rgb8:
-        case picture_kind::deep:
-        case picture_kind::tvpp:
-        case picture_kind::rgfx:
-        case picture_kind::cdi_image:
-        case picture_kind::maya: return nullptr;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 std::optional<picture_frames> open_frames(std::span<const std::uint8_t> file, note_list& notes) {
@@ -128,7 +109,8 @@ std::optional<picture_frames> open_frames(std::span<const std::uint8_t> file, no
 picture_frames frames_of(std::span<const std::uint8_t> file, const opened_picture& picture, note_list& notes) {
     picture_frames frames{picture, frames_source::still, std::nullopt, std::nullopt, 0};
     const std::optional<top_form> top = first_form(file);
-    if (top && top->type == ids::anim && picture.kind == picture_kind::ilbm) {
+    const picture_kind_row& row = kind_row(picture.kind);
+    if (top && top->type == ids::anim && row.anim_frames) {
         // An ANIM that cannot be read frame by frame is still shown as its picture.
         note_list anim_notes;
         frames.animation = open_anim(file, top->chunks_start, top->end, anim_notes);
@@ -142,8 +124,9 @@ picture_frames frames_of(std::span<const std::uint8_t> file, const opened_pictur
         }
         return frames;
     }
-    const plane_filler fill = bitplane_filler(picture);
-    if (fill != nullptr || picture.kind == picture_kind::pbm) {
+    if (row.cycling != cycling_source::none) {
+        const plane_filler fill =
+            row.cycling == cycling_source::bit_planes ? row.cycling_planes(picture.header.bitmap) : nullptr;
         // The picture FORM's chunks run to the end of the file when it is the file's own FORM.
         const bool own_form = !top || top->chunks_start == picture.form.chunks_start;
         const std::size_t end = own_form ? file.size() : top->end;

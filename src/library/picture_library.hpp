@@ -27,7 +27,7 @@
 // A picture found in a file and its header read; it points into the file's bytes,
 // which must outlive it.
 struct opened_picture {
-    picture_kind kind = picture_kind::ilbm;
+    picture_kind kind{};
     picture_form form;
     picture_header header;
 };

@@ -275,22 +275,6 @@ void note_cut_chunk(const opened_picture& opened, note_list& notes) {
                  note_code::cut_chunk);
 }
 
-const char* kind_name(picture_kind kind) {
-    switch (kind) {
-        case picture_kind::ilbm: return "ILBM";
-        case picture_kind::pbm: return "PBM";
-        case picture_kind::acbm: return "ACBM";
-        case picture_kind::rgbn: return "RGBN";
-        case picture_kind::rgb8: return "RGB8";
-        case picture_kind::deep: return "DEEP";
-        case picture_kind::tvpp: return "TVPP";
-        case picture_kind::rgfx: return "RGFX";
-        case picture_kind::cdi_image: return "CD-i IMAG";
-        case picture_kind::maya: return "Maya IFF";
-    }
-    return "";
-}
-
 vexlora_status open_picture_in(vexlora_picture& picture, std::uint32_t index) {
     note_list& notes = picture.notes.list;
     if (index != 0) {
@@ -425,7 +409,7 @@ vexlora_status vexlora_open(vexlora_picture* picture, const uint8_t* bytes, size
 
 const char* vexlora_kind(const vexlora_picture* picture) {
     const opened_picture* opened = opened_of(picture);
-    return opened != nullptr ? kind_name(opened->kind) : "";
+    return opened != nullptr ? kind_row(opened->kind).name : "";
 }
 
 uint32_t vexlora_width(const vexlora_picture* picture) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kinds/cdi_image.hpp"
 #include "support/cdi_builder.hpp"
 #include "support/kinds_builder.hpp"
 #include "support/kind_cases.hpp"
@@ -308,12 +309,14 @@ TEST(CdiImage, HeaderGivesSizeAspectAndStride) {
     note_list notes;
     const std::optional<opened_picture> opened = open_picture(fixture::cdi_file(p), notes);
     ASSERT_TRUE(opened) << unit::describe(notes);
-    EXPECT_EQ(opened->kind, picture_kind::cdi_image);
+    EXPECT_EQ(std::string(kind_row(opened->kind).name), "CD-i IMAG");
     EXPECT_EQ(opened->header.width, 9U);
     EXPECT_EQ(opened->header.height, 2U);
     EXPECT_EQ(opened->header.x_aspect, 3);
     EXPECT_EQ(opened->header.y_aspect, 4);
-    EXPECT_EQ(opened->header.cdi.row_stride, 8U);  // 5 bytes of nibbles, to a multiple of 4
+    const std::optional<cdi_layout> layout = opened->header.layout.read<cdi_layout>();
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->row_stride, 8U);  // 5 bytes of nibbles, to a multiple of 4
 
     p.aspect.reset();
     p.width = 65535;
@@ -321,7 +324,8 @@ TEST(CdiImage, HeaderGivesSizeAspectAndStride) {
     const std::optional<opened_picture> huge = open_picture(fixture::cdi_file(p), notes);
     ASSERT_TRUE(huge);
     EXPECT_EQ(huge->header.x_aspect, 0);
-    EXPECT_EQ(huge->header.cdi.row_stride, 32768U);
+    ASSERT_TRUE(huge->header.layout.read<cdi_layout>());
+    EXPECT_EQ(huge->header.layout.read<cdi_layout>()->row_stride, 32768U);
     EXPECT_LT(huge->header.working_bytes, 4096U);
 }
 

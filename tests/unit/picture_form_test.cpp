@@ -175,7 +175,7 @@ TEST(picture_form, HostileNestingEndsTheWalk) {
         const std::vector<std::uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size));
         const std::optional<picture_form> form = find_picture_form(cut, image_chunk_of, cut_notes);
         if (form) {
-            for (const fourcc id : indexed_chunk_ids) {
+            for (const fourcc id : indexed_chunks.kept) {
                 if (const chunk_ref* chunk_data = form->chunks.find(id)) {
                     EXPECT_LE(chunk_data->data + chunk_data->size, cut.data() + cut.size()) << size;
                 }

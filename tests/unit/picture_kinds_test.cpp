@@ -7,14 +7,21 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/prepare_picture.hpp"
 #include "kinds/picture_kinds.hpp"
-#include "support/kinds_builder.hpp"
+#include "library/picture_library.hpp"
+#include "support/cdi_builder.hpp"
 #include "support/kind_cases.hpp"
+#include "support/kinds_builder.hpp"
+#include "support/maya_builder.hpp"
+#include "support/rgfx_builder.hpp"
 #include "support/unit_support.hpp"
+#include "vexlora/vexlora.h"
 
 namespace {
 
@@ -646,26 +653,140 @@ TEST(picture_kinds, HugeHeadersFailAtOnce) {
 namespace {
 
 // The table is the one place a kind is named: the walk finds each kind by its
-// type in its flavour of group, and for FORM kinds the index keeps the chunk that
-// holds its pixels (Maya's 4-byte aligned chunks are walked by the kind itself).
-TEST(picture_kind_table, EveryKindIsFoundByItsFormTypeAndItsImageChunkIsKept) {
-    for (const picture_kind kind : every_picture_kind) {
-        const picture_kind_row row = kind_row(kind);
-        SCOPED_TRACE(fourcc_text(row.form_type));
+// type in its flavour of group, and for FORM kinds an index of its FORM keeps every
+// chunk the row says it reads, its image chunk among them, behind chunks no kind
+// reads (Maya's 4-byte aligned chunks are walked by the kind itself).
+TEST(picture_kind_table, EveryKindIsFoundByItsFormTypeAndTheIndexKeepsWhatItReads) {
+    const std::span<const picture_kind_row> rows = picture_kind_rows();
+    ASSERT_FALSE(rows.empty());
+    for (std::size_t position = 0; position < rows.size(); ++position) {
+        const auto kind = static_cast<picture_kind>(position);
+        const picture_kind_row& row = kind_row(kind);
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(&row, &rows[position]);
         ASSERT_TRUE(kind_of_form(row.form_type).has_value());
         EXPECT_EQ(*kind_of_form(row.form_type), kind);
         EXPECT_EQ(image_chunk_of(row.group, row.form_type), row.image_chunk);
         const fourcc other_group = row.group == ids::form ? ids::for4 : ids::form;
         EXPECT_EQ(image_chunk_of(other_group, row.form_type), 0U);
-        if (row.group == ids::form) {
-            EXPECT_NE(std::find(indexed_chunk_ids.begin(), indexed_chunk_ids.end(), row.image_chunk),
-                      indexed_chunk_ids.end());
-        }
         EXPECT_NE(row.read_header, nullptr);
         EXPECT_NE(row.decode, nullptr);
+        // A kind cycles its bit planes exactly when it says how they are filled.
+        EXPECT_EQ(row.cycling == cycling_source::bit_planes, row.cycling_planes != nullptr);
+        if (row.group != ids::form) {
+            continue;
+        }
+        bytes chunks = joined({chunk("ANNO", bytes{1}), chunk("XYZW", bytes(3, 2))});
+        for (const fourcc id : row.chunk_ids) {
+            fixture::append(chunks, chunk(fourcc_text(id), bytes{static_cast<std::uint8_t>(id)}));
+        }
+        const bytes file = fixture::form(fourcc_text(row.form_type), chunks);
+        const chunk_index index = build_chunk_index(file, 12);
+        EXPECT_TRUE(index.contains(row.image_chunk));
+        for (const fourcc id : row.chunk_ids) {
+            const chunk_ref* kept = index.find(id);
+            ASSERT_NE(kept, nullptr) << fourcc_text(id);
+            EXPECT_EQ(kept->size, 1U) << fourcc_text(id);
+            EXPECT_EQ(kept->data[0], static_cast<std::uint8_t>(id)) << fourcc_text(id);
+        }
+        EXPECT_FALSE(index.contains(make_fourcc("ANNO")));
+        EXPECT_FALSE(index.contains(make_fourcc("XYZW")));
     }
     EXPECT_FALSE(kind_of_form(ids::form).has_value());
     EXPECT_EQ(image_chunk_of(ids::form, make_fourcc("8SVX")), 0U);
+}
+
+// The face reports each kind by the name vexlora.h documents, and every row is one of them.
+TEST(picture_kind_table, TheFaceReportsEveryKindByItsDocumentedName) {
+    const fixture::picture flat = indexed(2, 1, 1, 2, [](std::uint32_t x, std::uint32_t) { return x; });
+    fixture::deep_picture deep;
+    deep.width = 1;
+    deep.height = 1;
+    deep.elements = {{1, 8}, {2, 8}, {3, 8}};
+    deep.samples = {1, 2, 3};
+    fixture::deep_picture tvpp = deep;
+    tvpp.form_type = "TVPP";
+    fixture::rgfx_picture rgfx;
+    rgfx.width = 1;
+    rgfx.height = 1;
+    rgfx.pixels = {1, 2, 3};
+    fixture::cdi_picture cdi;
+    cdi.width = 2;
+    cdi.height = 1;
+    cdi.palette = {{1, 2, 3}};
+    cdi.idat = {0, 0, 0, 0};
+    const std::vector<std::pair<std::string, bytes>> files = {
+        {"ILBM", fixture::ilbm_file(flat)},
+        {"PBM", fixture::pbm_file(flat)},
+        {"ACBM", fixture::acbm_file(flat)},
+        {"RGBN", fixture::rgbn_file(1, 1, {{1, 2, 3, 1}}, false)},
+        {"RGB8", fixture::rgbn_file(1, 1, {{1, 2, 3, 1}}, true)},
+        {"DEEP", fixture::deep_file(deep)},
+        {"TVPP", fixture::deep_file(tvpp)},
+        {"RGFX", fixture::rgfx_file(rgfx)},
+        {"CD-i IMAG", fixture::cdi_file(cdi)},
+        {"Maya IFF", fixture::maya_file(fixture::maya_gradient(2, 2, false, false))},
+    };
+    std::vector<std::string> reported;
+    for (const auto& [name, file] : files) {
+        vexlora_picture* picture = vexlora_picture_new();
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(vexlora_open(picture, file.data(), file.size(), nullptr, 0, 0), VEXLORA_OK) << name;
+        reported.emplace_back(vexlora_kind(picture));
+        EXPECT_EQ(reported.back(), name);
+        vexlora_picture_free(picture);
+    }
+    std::vector<std::string> rows;
+    for (const picture_kind_row& row : picture_kind_rows()) {
+        rows.emplace_back(row.name);
+    }
+    std::sort(rows.begin(), rows.end());
+    std::sort(reported.begin(), reported.end());
+    EXPECT_EQ(rows, reported);
+}
+
+// A decoder reads back only the layout its own kind's reader stored: handed another
+// kind's header, it fails with an internal error and reads nothing of it.
+TEST(picture_kind_table, ADecoderGivenAnotherKindsHeaderFails) {
+    fixture::deep_picture deep;
+    deep.width = 2;
+    deep.height = 1;
+    deep.elements = {{1, 8}, {2, 8}, {3, 8}};
+    deep.samples = {1, 2, 3, 4, 5, 6};
+    fixture::rgfx_picture rgfx;
+    rgfx.width = 2;
+    rgfx.height = 1;
+    rgfx.pixels = {1, 2, 3, 4, 5, 6};
+    fixture::cdi_picture cdi;
+    cdi.width = 2;
+    cdi.height = 1;
+    cdi.palette = {{1, 2, 3}, {4, 5, 6}};
+    cdi.idat = {0, 1, 0, 0};
+    std::vector<opened_picture> opened;
+    std::vector<bytes> files = {fixture::deep_file(deep), fixture::rgfx_file(rgfx), fixture::cdi_file(cdi)};
+    for (const bytes& file : files) {
+        note_list notes;
+        std::optional<opened_picture> picture = open_picture(file, notes);
+        ASSERT_TRUE(picture) << unit::describe(notes);
+        note_list decoded;
+        ASSERT_TRUE(decode_picture(*picture, decoded)) << unit::describe(decoded);
+        opened.push_back(*picture);
+    }
+    for (const opened_picture& picture : opened) {
+        for (const opened_picture& other : opened) {
+            if (picture.kind == other.kind) {
+                continue;
+            }
+            SCOPED_TRACE(fourcc_text(kind_row(other.kind).form_type) + " decoding a header of " +
+                         fourcc_text(kind_row(picture.kind).form_type));
+            const opened_picture crossed{other.kind, picture.form, picture.header};
+            note_list notes;
+            EXPECT_FALSE(decode_picture(crossed, notes));
+            ASSERT_EQ(notes.size(), 1U) << unit::describe(notes);
+            EXPECT_EQ(notes[0].severity, note_severity::error);
+            EXPECT_EQ(notes[0].code, note_code::internal);
+        }
+    }
 }
 
 }  // namespace

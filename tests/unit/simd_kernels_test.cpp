@@ -10,7 +10,7 @@
 
 #include "ilbm/bitmap_header.hpp"
 #include "ilbm/pixels.hpp"
-#include "kinds/deep.hpp"
+#include "image/interleave.hpp"
 
 namespace {
 
@@ -67,7 +67,7 @@ TEST(simd_kernels, TrueColourChannelRowMatchesTheRuleAtEveryBlockEdge) {
     }
 }
 
-TEST(simd_kernels, TvdcRowInterleaveMatchesTheRuleAtEveryBlockEdge) {
+TEST(simd_kernels, RowInterleaveMatchesTheRuleAtEveryBlockEdge) {
     std::mt19937 random(11);
     for (const std::size_t width : widths) {
         SCOPED_TRACE("width " + std::to_string(width));
