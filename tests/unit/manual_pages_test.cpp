@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "iff/chunk_ids.hpp"
@@ -52,27 +53,26 @@ std::string trimmed_id(fourcc id) {
     return text;
 }
 
-// The chunk whose fields give a kind's pixel aspect. No default: a new kind must say where its is.
-fourcc aspect_chunk(picture_kind kind) {
-    switch (kind) {
-        case picture_kind::ilbm:
-        case picture_kind::pbm:
-        case picture_kind::acbm:
-        case picture_kind::rgbn:
-        case picture_kind::rgb8: return ids::bmhd;
-        case picture_kind::deep:
-        case picture_kind::tvpp: return ids::dgbl;
-        case picture_kind::rgfx: return ids::rghd;
-        case picture_kind::cdi_image: return ids::ipar;
-        case picture_kind::maya: return ids::tbhd;
+// The chunk whose fields give a kind's pixel aspect, by its FORM type. A new kind that is
+// not here fails the test below until it says where its aspect is.
+fourcc aspect_chunk(fourcc form_type) {
+    const std::pair<fourcc, fourcc> chunks[] = {
+        {ids::ilbm, ids::bmhd}, {ids::pbm, ids::bmhd},  {ids::acbm, ids::bmhd}, {ids::rgbn, ids::bmhd},
+        {ids::rgb8, ids::bmhd}, {ids::deep, ids::dgbl}, {ids::tvpp, ids::dgbl}, {ids::rgfx, ids::rghd},
+        {ids::imag, ids::ipar}, {ids::cimg, ids::tbhd},
+    };
+    for (const auto& [type, chunk] : chunks) {
+        if (type == form_type) {
+            return chunk;
+        }
     }
     return 0;
 }
 
 TEST(manual_pages, InputFormatsNameEveryKindTheProgramsRead) {
     std::vector<std::string> types = {"ANIM", "LIST", "CAT"};
-    for (const picture_kind kind : every_picture_kind) {
-        types.push_back(trimmed_id(kind_row(kind).form_type));
+    for (const picture_kind_row& row : picture_kind_rows()) {
+        types.push_back(trimmed_id(row.form_type));
     }
     for (const char* page : {"vexlora.1", "vexlora-frames.1", "vexlora-thumbnailer.1"}) {
         const std::string formats = section(page_text(page), "\"INPUT FORMATS\"");
@@ -86,10 +86,11 @@ TEST(manual_pages, InputFormatsNameEveryKindTheProgramsRead) {
 TEST(manual_pages, ThumbnailerNamesEveryChunkOfThePixelAspect) {
     const std::string description = section(page_text("vexlora-thumbnailer.1"), "DESCRIPTION");
     ASSERT_FALSE(description.empty());
-    for (const picture_kind kind : every_picture_kind) {
-        const std::string chunk = trimmed_id(aspect_chunk(kind));
-        EXPECT_TRUE(names(description, chunk)) << "no " << chunk << ", the aspect of "
-                                               << trimmed_id(kind_row(kind).form_type);
+    for (const picture_kind_row& row : picture_kind_rows()) {
+        const fourcc chunk = aspect_chunk(row.form_type);
+        ASSERT_NE(chunk, 0U) << trimmed_id(row.form_type) << " says nowhere where its pixel aspect is";
+        EXPECT_TRUE(names(description, trimmed_id(chunk)))
+            << "no " << trimmed_id(chunk) << ", the aspect of " << trimmed_id(row.form_type);
     }
 }
 
