@@ -51,7 +51,7 @@ namespace {
 
 // Everything a stage starts from, made once outside the timed loops. The
 // bit-plane stages need an ILBM or ACBM; the others take a picture of any kind.
-struct prepared_picture {
+struct bench_picture {
     fixture::bytes file;
     rgb_image picture;
     fourcc type = 0;  // of the picture's FORM
@@ -68,7 +68,7 @@ struct prepared_picture {
 struct picture_slot {
     std::string name;
     std::function<fixture::bytes()> make;
-    std::unique_ptr<prepared_picture> ready;  // made on first use: a filtered run skips the big ones
+    std::unique_ptr<bench_picture> ready;  // made on first use: a filtered run skips the big ones
 };
 
 [[noreturn]] void fail(const std::string& name, const std::string& what) {
@@ -77,11 +77,11 @@ struct picture_slot {
 
 memory_budget& budget();
 
-prepared_picture& prepared(picture_slot& slot) {
+bench_picture& prepared(picture_slot& slot) {
     if (slot.ready) {
         return *slot.ready;
     }
-    auto p = std::make_unique<prepared_picture>();
+    auto p = std::make_unique<bench_picture>();
     p->file = slot.make();
     note_list notes;
     const std::optional<picture_form> form = find_picture_form(p->file, image_chunk_of, notes);
@@ -112,9 +112,10 @@ prepared_picture& prepared(picture_slot& slot) {
     // After the planes, so they sit in memory as they do when a conversion makes them.
     memory_reservation reservation;
     console_log log;
-    std::optional<rgb_image> picture = prepare_picture(p->file, 1, budget(), reservation, log);
+    const std::optional<prepared_picture> picture = prepare_picture(p->file, 1, budget(), reservation, log);
     if (!picture) fail(slot.name, "does not decode");
-    p->picture = std::move(*picture);
+    const rgb_rows& rows = picture->pixels;
+    p->picture = {rows.width, rows.height, rgb_pixels(rows.pixels, rows.pixels + rows.stride * rows.height), {}};
     slot.ready = std::move(p);
     return *slot.ready;
 }
@@ -139,7 +140,7 @@ void guarded(benchmark::State& state, Body body) {
 // ByteRun1 over the whole BODY, row after row, as the decoder walks it.
 void row_decoder(benchmark::State& state, picture_slot* slot) {
     guarded(state, [&] {
-        prepared_picture& p = prepared(*slot);
+        bench_picture& p = prepared(*slot);
         if (p.type != ids::ilbm || p.header.compression != byterun1_compression) {
             state.SkipWithError("not a ByteRun1 ILBM");
             return;
@@ -167,7 +168,7 @@ void row_decoder(benchmark::State& state, picture_slot* slot) {
 
 void planes_to_rgb_stage(benchmark::State& state, picture_slot* slot) {
     guarded(state, [&] {
-        prepared_picture& p = prepared(*slot);
+        bench_picture& p = prepared(*slot);
         if (!p.bit_planes) {
             state.SkipWithError("no bit planes");
             return;
@@ -183,7 +184,7 @@ void planes_to_rgb_stage(benchmark::State& state, picture_slot* slot) {
 
 void double_rows_stage(benchmark::State& state, picture_slot* slot) {
     guarded(state, [&] {
-        prepared_picture& p = prepared(*slot);
+        bench_picture& p = prepared(*slot);
         for (auto _ : state) {
             byte_buffer doubled = double_rows(packed_rgb(p.picture.pixels.data(), p.picture.width, p.picture.height));
             benchmark::DoNotOptimize(doubled.data());
@@ -196,7 +197,7 @@ void double_rows_stage(benchmark::State& state, picture_slot* slot) {
 
 void encoder(benchmark::State& state, picture_slot* slot) {
     guarded(state, [&] {
-        prepared_picture& p = prepared(*slot);
+        bench_picture& p = prepared(*slot);
         std::size_t png_size = 0;
         for (auto _ : state) {
             std::vector<std::uint8_t> png = encode_png(packed_rgb(p.picture.pixels.data(), p.picture.width, p.picture.height));
@@ -211,13 +212,13 @@ void encoder(benchmark::State& state, picture_slot* slot) {
 // prepare_picture: the file's bytes in memory to pixels, everything before the encoder.
 void decoding(benchmark::State& state, picture_slot* slot) {
     guarded(state, [&] {
-        prepared_picture& p = prepared(*slot);
+        bench_picture& p = prepared(*slot);
         for (auto _ : state) {
             console_log log;
             memory_reservation reservation;
-            const std::optional<rgb_image> picture = prepare_picture(p.file, 1, budget(), reservation, log);
+            const std::optional<prepared_picture> picture = prepare_picture(p.file, 1, budget(), reservation, log);
             if (!picture) fail(slot->name, "prepare_picture failed");
-            benchmark::DoNotOptimize(picture->pixels.data());
+            benchmark::DoNotOptimize(picture->pixels.pixels);
         }
         state.SetItemsProcessed(state.iterations() * p.pixel_count());
         state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(p.file.size()));
@@ -227,15 +228,15 @@ void decoding(benchmark::State& state, picture_slot* slot) {
 // A whole conversion in memory: file bytes to PNG bytes.
 void conversion(benchmark::State& state, picture_slot* slot) {
     guarded(state, [&] {
-        prepared_picture& p = prepared(*slot);
+        bench_picture& p = prepared(*slot);
         for (auto _ : state) {
             console_log log;
             std::vector<std::uint8_t> png;
             {
                 memory_reservation reservation;
-                const std::optional<rgb_image> picture = prepare_picture(p.file, 1, budget(), reservation, log);
+                const std::optional<prepared_picture> picture = prepare_picture(p.file, 1, budget(), reservation, log);
                 if (!picture) fail(slot->name, "prepare_picture failed");
-                png = encode_png(packed_rgb(picture->pixels.data(), picture->width, picture->height));
+                png = encode_png(picture->pixels);
             }
             benchmark::DoNotOptimize(png.data());
         }
