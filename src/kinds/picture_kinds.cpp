@@ -173,8 +173,16 @@ constexpr id_list always_cut = image_chunks_cut(cut_image::always);
 constexpr id_list cut_when_asked = image_chunks_cut(cut_image::when_asked);
 
 static_assert(kept.count <= indexed_chunk_room, "the chunk index has room for every chunk a kind reads");
-static_assert(std::ranges::none_of(always_cut.held(), [](fourcc id) { return contains(cut_when_asked.held(), id); }),
-              "kinds sharing an image chunk keep it cut alike");
+// A loop, not std::ranges::none_of: the WebAssembly build's libc++ has no range algorithms.
+constexpr bool cut_alike() {
+    for (const fourcc id : always_cut.held()) {
+        if (contains(cut_when_asked.held(), id)) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(cut_alike(), "kinds sharing an image chunk keep it cut alike");
 
 }  // namespace
 

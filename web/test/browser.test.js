@@ -69,6 +69,23 @@ async function view(page, name) {
 
 const sha256 = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
+// A picture its file's end cuts short, read as far as it goes as the viewer reads it; null for any other file.
+async function read_as_far_as_it_goes(file) {
+  let picture = null;
+  try {
+    picture = await open(readFileSync(file), { readCutChunks: true });
+    if (!picture.notes.some((note) => note.code === 'cut_chunk')) {
+      return null;
+    }
+    const image = picture.decode({ layout: 'rgb' });
+    return { width: image.width, height: image.height, rgb: image.data };
+  } catch {
+    return null;
+  } finally {
+    picture?.close();
+  }
+}
+
 // The names the page gives the files: their own.
 const all_files = pictures();
 
@@ -79,6 +96,7 @@ describe('every picture as the converter has it', () => {
     const names = await page.$$eval('.card .name', (cards) => cards.map((card) => card.textContent));
     assert.ok(names.length >= all_files.length - 2, `${names.length} cards`);
     let compared = 0;
+    let cut_shown = 0;
     for (const file of all_files) {
       const native = convert_natively(file);
       const name = basename(file);
@@ -92,6 +110,14 @@ describe('every picture as the converter has it', () => {
         // The converter's RGB, alpha dropped: 't' shows every picture opaque from here on.
         await page.keyboard.press('t');
       }
+      const cut = native.image ? null : await read_as_far_as_it_goes(file);
+      if (cut) {
+        // A file its end cuts short: the rows it holds, as the module reads them with the converter's colours.
+        assert.equal(state, 'shown', name);
+        assert.deepEqual(await canvas_digest(page), { width: cut.width, height: cut.height, digest: sha256(cut.rgb) }, name);
+        cut_shown += 1;
+        continue;
+      }
       if (!native.image) {
         assert.equal(state, 'error', name);
         const shown = await page.textContent('#viewer-error');
@@ -104,6 +130,7 @@ describe('every picture as the converter has it', () => {
       compared += 1;
     }
     assert.ok(compared > 100, `${compared} pictures compared`);
+    assert.ok(cut_shown > 0, 'no picture cut by its file\'s end');
     assert.deepEqual(page.errors, []);
   });
 
@@ -217,7 +244,7 @@ describe('frames', () => {
 describe('damage', () => {
   test('a damaged file and a 65535 x 65535 header show errors; the page goes on', async () => {
     const page = await new_page();
-    const files = [join(corpus, 'truncated_in_body.iff'), huge_file, join(corpus, 'sunset.iff')];
+    const files = [join(corpus, 'no_body.iff'), huge_file, join(corpus, 'sunset.iff')];
     await add_files(page, files);
     const failed = await page.$$eval('.card.failed .frame', (frames) => frames.map((frame) => frame.textContent));
     assert.deepEqual(failed.length, 2);
@@ -225,6 +252,9 @@ describe('damage', () => {
     assert.ok(failed.some((text) => /65535 x 65535/.test(text)), failed.join(' | '));
     assert.equal(await view(page, 'huge_header.iff'), 'error');
     assert.match(await page.textContent('#viewer-error'), /The picture needs \d+ MiB to decode, more than the limit of 512 MiB: 65535 x 65535\./);
+    // The gallery's order is by name: the damaged file, then the good one.
+    await page.keyboard.press('ArrowRight');
+    await page.waitForFunction(() => document.querySelector('#picture-name').textContent === 'no_body.iff' && document.querySelector('#viewer').dataset.state === 'error');
     await page.keyboard.press('ArrowRight');
     await page.waitForFunction(() => document.querySelector('#picture-name').textContent === 'sunset.iff' && document.querySelector('#viewer').dataset.state === 'shown');
     assert.equal((await canvas_digest(page)).digest, sha256(convert_natively(join(corpus, 'sunset.iff')).image.rgb));

@@ -4,8 +4,9 @@ import { load } from './vexlora.js';
 
 const library = await load();
 // A hostile header is refused before anything big is allocated; the viewer takes less than
-// the module's own default, since several workers share the tab.
-const limits = { maxMemory: 512 * 2 ** 20 };
+// the module's own default, since several workers share the tab. A download cut short shows
+// the rows it holds, as a browser shows a cut PNG, with the library's note saying so.
+const limits = { maxMemory: 512 * 2 ** 20, readCutChunks: true };
 
 let shown = null; // { id, picture, reader, next } of the picture on show
 
