@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite: the release build's tests, the
-# unit tests with the plain loops in place of the SIMD kernels, the same tests again
+# Builds everything and runs the whole test suite: the release build's tests, the Python
+# package's through Pillow, the unit tests with the plain loops in place of the SIMD kernels, the same tests again
 # under AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzzing run, and
 # the Windows build under wine. Each build is a preset of CMakePresets.json.
 set -euo pipefail
@@ -12,6 +12,9 @@ echo "== release build and tests"
 cmake --preset tests >/dev/null
 cmake --build --preset tests -j "$jobs"
 ctest --preset tests -j "$jobs"
+
+echo "== the Python package and its Pillow plugin, and the Debian package python3-vexlora"
+bash scripts/test_python.sh build
 
 echo "== unit tests without SIMD"
 cmake --preset scalar >/dev/null
