@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite: the release build's tests, the Python
-# package's through Pillow, the unit tests with the plain loops in place of the SIMD kernels, the same tests again
-# under AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzzing run, and
-# the Windows build under wine. Each build is a preset of CMakePresets.json.
+# package's through Pillow, the unit tests with the plain loops in place of the SIMD
+# kernels, the same tests again under AddressSanitizer and UndefinedBehaviorSanitizer, a
+# bounded fuzzing run, and the Windows build under wine. Each build is a preset of
+# CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --test --windows
