@@ -1,7 +1,8 @@
 """What the tests compare with: the converter's PNGs and reasons, vexlora-frames' PNGs and
 .ffconcat scripts, and the gdk-pixbuf loader, all from a build tree (VEXLORA_BUILD, by default
-build/ of this repository). The pictures are the fuzzer's seeds of every kind, plus the files of
-the folder VEXLORA_PICTURES names, when it is set (real files, by hand)."""
+build/ of this repository). The pictures are the fuzzer's seeds of every kind and the inputs it
+once failed on, plus the files of the folder VEXLORA_PICTURES names, when it is set (real files,
+by hand)."""
 
 import os
 import pathlib
@@ -10,9 +11,13 @@ import subprocess
 
 import pytest
 
+import vexlora
+
 SOURCE = pathlib.Path(__file__).resolve().parents[2]
 BUILD = pathlib.Path(os.environ.get("VEXLORA_BUILD", SOURCE / "build"))
 CORPUS = SOURCE / "fuzz" / "corpus"
+# Files the fuzzers once found, each a case where the front ends must agree.
+REGRESSION_INPUTS = SOURCE / "tests" / "unit" / "regression_inputs"
 LOADER_CACHE = BUILD / "pixbuf_loaders.cache"
 
 # Before gi loads gdk-pixbuf: the build's loader cache lists the system's loaders and the built module.
@@ -32,18 +37,18 @@ def extra_files():
 
 
 def animated(path):
-    import vexlora
-
+    """Whether the picture decodes and has frames to show."""
     try:
         with vexlora.open(path) as picture:
-            return picture.frames_kind != "still"
+            picture.decode()
+            return picture.frames_kind != "still" and sum(1 for _ in picture.frames()) > 1
     except vexlora.Error:
         return False
 
 
 def pytest_generate_tests(metafunc):
     if "picture_file" in metafunc.fixturenames:
-        files = sorted(CORPUS.iterdir()) + extra_files()
+        files = sorted(CORPUS.iterdir()) + sorted(REGRESSION_INPUTS.iterdir()) + extra_files()
         metafunc.parametrize("picture_file", files, ids=[path.name for path in files])
     if "animated_file" in metafunc.fixturenames:
         files = [CORPUS / name for name in ANIMATED_SEEDS] + [path for path in extra_files() if animated(path)]
@@ -58,6 +63,14 @@ class Converted:
         self.png = png
         self.error = error
         self.warnings = warnings
+
+    def same_reason(self, error):
+        """Whether a vexlora.Error is the converter's reason. Only the converter writes PNGs: a
+        picture too large for one is a picture too large for the library's limits."""
+        if self.error.startswith("Image too large for PNG: "):
+            size = self.error[len("Image too large for PNG: "):]
+            return isinstance(error, vexlora.TooLarge) and str(error).endswith(size)
+        return str(error) == self.error
 
 
 class Framed:

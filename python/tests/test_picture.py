@@ -32,7 +32,7 @@ def test_decode_is_the_converters(picture_file, convert):
             rgba = picture.decode(alpha=True)
             has_alpha = picture.has_alpha
     except vexlora.Error as error:
-        assert str(error) == expected.error
+        assert expected.same_reason(error), str(error)
         return
     if expected.png is None:
         # A picture of no pixels: the converter says so after decoding it.

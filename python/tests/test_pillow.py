@@ -42,7 +42,7 @@ def test_every_picture_is_the_converters(picture_file, convert):
     failure = pillow_failure(picture_file)
     if expected.png is None:
         assert failure is not None, "the converter refuses it"
-        assert str(failure) == expected.error
+        assert expected.same_reason(failure), str(failure)
         return
     assert failure is None, str(failure)
     with Image.open(picture_file) as image:
@@ -85,11 +85,13 @@ def test_alpha_and_aspect_are_the_pixbuf_loaders(picture_file, monkeypatch):
         assert image.info.get("dpi") == (None if dpi == (None, None) else tuple(int(v) for v in dpi))
 
 
-def test_frames_are_vexlora_frames(picture_file, frames_of):
+def test_frames_are_vexlora_frames(picture_file, frames_of, convert):
     framed = frames_of(picture_file)
-    if framed is None:
-        assert pillow_failure(picture_file) is not None
+    if pillow_failure(picture_file) is not None:
+        # Only a picture is shown, and animated, as the converter and the gdk-pixbuf loader have it.
+        assert convert(picture_file).png is None
         return
+    assert framed is not None
     with Image.open(picture_file) as image:
         assert image.n_frames == len(framed.pngs)
         assert image.is_animated == (len(framed.pngs) > 1)
@@ -291,6 +293,8 @@ def test_registered_with_pillow():
     assert Image.registered_extensions()[".ilbm"] == "IFF"
     assert vexlora.pillow._accept(b"FORM\x00\x00\x00\x10ILBMBMHD")
     assert vexlora.pillow._accept(b"LIST\x00\x00\x00\x10    FORM")
+    # Leading bytes, which the library skips to the first FORM.
+    assert vexlora.pillow._accept(b"*FORM\x00\x00\x00\xaaRGFXRGH")
     assert not vexlora.pillow._accept(b"RIFF\x00\x00\x00\x10WEBPVP8 ")
     assert not vexlora.pillow._accept(b"FORM\x00\x00\x00\x10\x00\x01\x02\x03")
 

@@ -34,8 +34,19 @@ _GROUPS = (b"FORM", b"LIST", b"CAT ", b"FOR4", b"CAT4", b"LIS4")
 
 
 def _accept(prefix):
-    # A group's id, its length, and a type of four printable characters: the library judges the rest.
-    return len(prefix) >= 12 and prefix[:4] in _GROUPS and all(0x20 <= c <= 0x7E for c in prefix[8:12])
+    # A group's id, its length, and a type of four printable characters, after any leading bytes
+    # the library skips as well: it judges the rest.
+    for at in range(len(prefix) - 3):
+        if prefix[at:at + 4] in _GROUPS:
+            return all(0x20 <= c <= 0x7E for c in prefix[at + 8:at + 12])
+    return False
+
+
+def _mime_type(head, picture):
+    # The file's type, as the desktop tells it by the first FORM's type, then the picture's kind.
+    if head[:4] == b"FORM" and head[8:12] == b"ANIM":
+        return ANIMATION_MIME_TYPE
+    return MIME_TYPES.get(picture.kind)
 
 
 def _milliseconds(frame):
@@ -68,6 +79,9 @@ class IffImageFile(ImageFile.ImageFile):
     format_description = "IFF picture (Amiga ILBM and its family)"
 
     def _open(self):
+        start = self.fp.tell()
+        head = self.fp.read(12)
+        self.fp.seek(start)
         try:
             picture = vexlora.open(self.fp, read_cut_chunks=bool(ImageFile.LOAD_TRUNCATED_IMAGES))
         except vexlora.NotAPicture as error:
@@ -75,14 +89,15 @@ class IffImageFile(ImageFile.ImageFile):
             raise SyntaxError(str(error)) from error
         if picture.width == 0 or picture.height == 0:
             # A reason found while decoding comes first, as the converter gives it.
-            picture.decode()
-            picture.close()
+            try:
+                picture.decode()
+            finally:
+                picture.close()
             raise vexlora.Damaged("Image has no pixels (width or height is 0).")
         self._picture = picture
         self._size = picture.size
         self._set_mode("RGBA" if picture.has_alpha else "RGB")
-        self.custom_mimetype = (ANIMATION_MIME_TYPE if picture.frames_kind == "animation"
-                                else MIME_TYPES.get(picture.kind))
+        self.custom_mimetype = _mime_type(head, picture)
         self.info.update(_texts_info(picture.texts))
         self.info.update(_aspect_info(*picture.pixel_aspect))
         self.tile = []
@@ -104,12 +119,15 @@ class IffImageFile(ImageFile.ImageFile):
             self.mode = mode
 
     def _start_frames(self):
-        # An animation's frame count and first duration come only with its first frame.
-        reader = self._picture.frames(alpha=True)
+        # An animation's frame count and first duration come only with its first frame; one
+        # whose frames cannot be read is shown as its still.
+        reader = None
         try:
+            reader = self._picture.frames(alpha=True)
             first = next(reader)
         except (vexlora.Error, StopIteration):
-            reader.close()
+            if reader is not None:
+                reader.close()
             return
         count = reader.count
         if count < 2:
@@ -151,7 +169,7 @@ class IffImageFile(ImageFile.ImageFile):
 
     def _show(self, frame):
         if frame == 0 and (self._frame_count == 1 or self._picture.has_alpha):
-            # The still: the frames have no alpha, the picture may.
+            # The still, with the alpha that the library gives no frame.
             self.im = self._mapped(self._picture.decode(alpha=True))
             if self._first_duration is not None:
                 self.info["duration"] = self._first_duration
