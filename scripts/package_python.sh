@@ -21,8 +21,11 @@ export SOURCE_DATE_EPOCH
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# The wheel that pip would install, built from a copy so that the sources get no build/ folder.
-cp -r python "$work/source"
+# The wheel that pip would install, built from a copy of the sources alone: no build/ folder of
+# an earlier pip install goes into it, and none is left in the tree.
+mkdir "$work/source"
+cp -r python/pyproject.toml python/README.md python/vexlora "$work/source/"
+find "$work/source" -name __pycache__ -prune -exec rm -rf {} +
 /usr/bin/python3 -m venv --system-site-packages "$work/venv"
 "$work/venv/bin/pip" wheel -q --no-build-isolation --no-deps --no-index -w "$work/wheel" "$work/source" >&2
 
