@@ -12,7 +12,7 @@ from PIL import Image, ImageFile, ImageSequence, UnidentifiedImageError, feature
 
 import vexlora
 import vexlora.pillow
-from conftest import CORPUS, SOURCE
+from conftest import CORPUS, LOADER_CACHE, SOURCE
 
 
 def pillow_failure(path):
@@ -54,6 +54,8 @@ def test_every_picture_is_the_converters(picture_file, convert):
 
 
 def pixbuf_of(path):
+    if not LOADER_CACHE.exists():
+        pytest.skip("no gdk-pixbuf loader in the build tree")
     gi = pytest.importorskip("gi")
     gi.require_version("GdkPixbuf", "2.0")
     from gi.repository import GdkPixbuf, GLib
