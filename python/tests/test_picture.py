@@ -6,7 +6,6 @@ import fractions
 import io
 import struct
 
-import numpy
 import pytest
 from PIL import Image
 
@@ -29,7 +28,7 @@ def test_decode_is_the_converters(picture_file, convert):
             rgb = picture.decode(alpha=False)
             # Notes only grow: each decoding adds its warnings again.
             notes = picture.notes
-            rgba = picture.decode(alpha=True)
+            rgba = picture.array(alpha=True)
             has_alpha = picture.has_alpha
     except vexlora.Error as error:
         assert expected.same_reason(error), str(error)
@@ -39,13 +38,11 @@ def test_decode_is_the_converters(picture_file, convert):
         assert rgb.nbytes == 0 and expected.error == "Image has no pixels (width or height is 0)."
         return
     size, pixels = png_rgb(expected.png)
-    assert rgb.shape == (size[1], size[0], 3)
-    assert rgb.tobytes() == pixels
-    array = numpy.asarray(rgba)
-    assert not array.flags.owndata and array.shape == (size[1], size[0], 4)
-    assert array[..., :3].tobytes() == pixels
+    assert rgb == pixels
+    assert not rgba.flags.owndata and rgba.shape == (size[1], size[0], 4)
+    assert rgba[..., :3].tobytes() == pixels
     if not has_alpha:
-        assert (array[..., 3] == 255).all()
+        assert (rgba[..., 3] == 255).all()
     # The converter prints each line of a note; a run of empty rows is one note of many lines.
     at = 0
     for note in (note for note in notes if note.severity == "warning"):

@@ -4,7 +4,7 @@ libvexlora.
     import vexlora
     with vexlora.open("sunset.iff") as picture:
         print(picture.kind, picture.size, picture.texts)
-        pixels = picture.decode()            # (height, width, 3) bytes, RGB
+        pixels = picture.decode()            # read-only RGB bytes, row after row
         for frame in picture.frames():       # an ANIM's frames, a cycling loop, or the one still
             print(frame.index, frame.milliseconds)
 

@@ -48,16 +48,13 @@ def _notes_of(notes_handle):
 
 def _pixels_of(image):
     """The pixels of a vexlora_image, which they own: it is freed with the last view of them."""
-    width = _lib.vexlora_image_width(image)
-    height = _lib.vexlora_image_height(image)
-    size = _lib.vexlora_image_stride(image) * height
+    size = _lib.vexlora_image_stride(image) * _lib.vexlora_image_height(image)
     if size == 0:
         _lib.vexlora_image_free(image)
         return memoryview(b"")
-    channels = 4 if _lib.vexlora_image_layout(image) == _library.RGBA8 else 3
     block = (ctypes.c_ubyte * size).from_address(_lib.vexlora_image_pixels(image))
     weakref.finalize(block, _lib.vexlora_image_free, image)
-    return memoryview(block).cast("B").cast("B", (height, width, channels)).toreadonly()
+    return memoryview(block).cast("B").toreadonly()
 
 
 def _mapped(file):
@@ -179,10 +176,10 @@ class Picture:
             return _lib.vexlora_memory_need(handle, self._layout(alpha))
 
     def decode(self, alpha=None):
-        """The pixels: rows top to bottom, as a read-only memoryview of shape (height, width, 3)
-        for RGB or (height, width, 4) for RGBA (alpha not premultiplied), empty for a picture of
+        """The pixels as read-only bytes (a memoryview): rows top to bottom, without padding,
+        3 bytes a pixel for RGB or 4 for RGBA (alpha not premultiplied); empty for a picture of
         no pixels. alpha: True for RGBA, False for RGB, None for RGBA where the picture has alpha.
-        bytes(pixels) copies them; numpy.asarray(pixels) does not."""
+        bytes(pixels) copies them; numpy.frombuffer(pixels, numpy.uint8) does not."""
         with self._opened() as handle:
             image = ctypes.c_void_p()
             status = _lib.vexlora_decode_image(handle, self._layout(alpha), ctypes.byref(image))
@@ -191,10 +188,12 @@ class Picture:
         return _pixels_of(image)
 
     def array(self, alpha=None):
-        """decode() as a NumPy array of shape (height, width, channels), without a copy."""
+        """decode() as a read-only NumPy array of shape (height, width, channels), without a copy."""
         import numpy
 
-        return numpy.asarray(self.decode(alpha))
+        pixels = self.decode(alpha)
+        channels = 4 if self._layout(alpha) == _library.RGBA8 else 3
+        return numpy.frombuffer(pixels, numpy.uint8).reshape(self.height, self.width, channels)
 
     def frames(self, alpha=False):
         """A reader of the picture's frames: an ANIM's, one loop of its colour cycling, or the
