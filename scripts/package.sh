@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian packages with cpack in build-pkg/, the programs and the library compiled with
 # Debian's hardening flags, and prints the paths of the .debs: vexlora's, vexlora-desktop's,
-# libvexlora0's and libvexlora-dev's, in that order. The build fails when the library's exported
+# libvexlora0's, libvexlora-dev's and python3-vexlora's, in that order. The build fails when the library's exported
 # functions differ from packaging/debian/libvexlora0.symbols.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,3 +46,5 @@ for name in "${names[@]}"; do
   [[ $name != lib* ]] || mend "${debs[0]}"
   echo "${debs[0]}"
 done
+# The Python module's package, built by dpkg-deb beside cpack's, depends on libvexlora0.
+bash scripts/package_python.sh build-pkg

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs with apt-get, only where missing, what building and running need; each option adds a set.
-# Usage: scripts/setup.sh [--test] [--package] [--desktop] [--windows] [--wasm]
+# Usage: scripts/setup.sh [--test] [--package] [--desktop] [--python] [--windows] [--wasm]
 #   --test     the tools the tests use (GoogleTest, netpbm, ffmpeg, oiiotool, clang, Google Benchmark, hyperfine,
-#              lintian, man, and what --package and --desktop install)
+#              lintian, man, and what --package, --desktop and --python install)
 #   --package  what cpack needs for the Debian package (dpkg-shlibdeps, file)
 #   --desktop  what the thumbnailer's desktop tests run: the MIME database tools, GLib's and GNOME's
 #              thumbnail factory through python3-gi, and bubblewrap, the factory's sandbox; gdk-pixbuf's
 #              headers for the loader module, and what its tests run: Eye of GNOME under Xvfb with a
 #              session bus, xwd and netpbm for the screenshot
+#   --python   what the Python package is built and tested with: Debian's venv, setuptools and wheel (also as
+#              a wheel file, for other Pythons' virtual environments), Pillow, NumPy, pytest, and gdk-pixbuf
+#              through python3-gi for the alpha it is compared with
 #   --windows  the mingw-w64 cross compiler and its zlib, wine, zip and unzip, and wixl for the installer
 #   --wasm     emscripten, Chromium, Node.js and npm; zlib's Debian source in build-deps/zlib (for the
 #              WebAssembly build), and the npm packages of web/package-lock.json (npm ci)
@@ -18,8 +21,10 @@ package_tools=(dpkg-dev file)
 # Before test_tools, which takes them in.
 desktop_tools=(shared-mime-info xdg-utils libglib2.0-bin python3-gi gir1.2-gnomedesktop-3.0 bubblewrap
                libgdk-pixbuf-2.0-dev libgdk-pixbuf2.0-bin eog xvfb xauth x11-apps netpbm dbus dbus-x11)
+python_tools=(python3-venv python3-setuptools python3-wheel python3-wheel-whl python3-pil python3-numpy python3-pytest
+              python3-gi gir1.2-gdkpixbuf-2.0)
 test_tools=(libgtest-dev netpbm ffmpeg openimageio-tools hyperfine libbenchmark-dev clang clang-tidy libclang-rt-14-dev
-            lintian groff-base man-db "${package_tools[@]}" "${desktop_tools[@]}")
+            lintian groff-base man-db "${package_tools[@]}" "${desktop_tools[@]}" "${python_tools[@]}")
 windows_tools=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 zip unzip wixl)
 # dpkg-dev unpacks the zlib source; a Node.js from elsewhere that brings its own npm is kept.
 wasm_tools=(emscripten chromium dpkg-dev)
@@ -29,9 +34,10 @@ for option in "$@"; do
     --test) packages+=("${test_tools[@]}") ;;
     --package) packages+=("${package_tools[@]}") ;;
     --desktop) packages+=("${desktop_tools[@]}") ;;
+    --python) packages+=("${python_tools[@]}") ;;
     --windows) packages+=("${windows_tools[@]}") ;;
     --wasm) packages+=("${wasm_tools[@]}"); wasm=1 ;;
-    *) echo "usage: $0 [--test] [--package] [--desktop] [--windows] [--wasm]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--test] [--package] [--desktop] [--python] [--windows] [--wasm]" >&2; exit 2 ;;
   esac
 done
 

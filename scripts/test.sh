@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite: the release build's tests, the
-# unit tests with the plain loops in place of the SIMD kernels, the same tests again
-# under AddressSanitizer and UndefinedBehaviorSanitizer, a bounded fuzzing run, and
-# the Windows build under wine, and the WebAssembly build with its page in Chromium. Each
-# build is a preset of CMakePresets.json.
+# Builds everything and runs the whole test suite: the release build's tests, the Python
+# package's through Pillow, the unit tests with the plain loops in place of the SIMD
+# kernels, the same tests again under AddressSanitizer and UndefinedBehaviorSanitizer, a
+# bounded fuzzing run, the Windows build under wine, and the WebAssembly build with its
+# page in Chromium. Each build is a preset of CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --test --windows --wasm
@@ -13,6 +13,9 @@ echo "== release build and tests"
 cmake --preset tests >/dev/null
 cmake --build --preset tests -j "$jobs"
 ctest --preset tests -j "$jobs"
+
+echo "== the Python package and its Pillow plugin, and the Debian package python3-vexlora"
+bash scripts/test_python.sh build
 
 echo "== unit tests without SIMD"
 cmake --preset scalar >/dev/null

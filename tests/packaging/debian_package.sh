@@ -14,14 +14,17 @@ thumbnailer=$(realpath "$6") cmake=$7 build=$(realpath "$8")
 # A strict umask, so that the modes in the package cannot come from the caller's.
 debs=$(umask 077 && bash "$source_dir/scripts/package.sh") || { echo "FAIL: scripts/package.sh failed"; exit 1; }
 deb=$(sed -n 1p <<<"$debs") desktop_deb=$(sed -n 2p <<<"$debs")
-lib_deb=$(sed -n 3p <<<"$debs") dev_deb=$(sed -n 4p <<<"$debs")
+lib_deb=$(sed -n 3p <<<"$debs") dev_deb=$(sed -n 4p <<<"$debs") python_deb=$(sed -n 5p <<<"$debs")
 arch=$(dpkg --print-architecture)
 multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 check_eq "file name" "vexlora_${version}_$arch.deb" "$(basename "$deb")"
 check_eq "desktop file name" "vexlora-desktop_${version}_$arch.deb" "$(basename "$desktop_deb")"
 check_eq "library file name" "libvexlora0_${version}_$arch.deb" "$(basename "$lib_deb")"
 check_eq "development file name" "libvexlora-dev_${version}_$arch.deb" "$(basename "$dev_deb")"
-check_eq "packages" 4 "$(wc -l <<<"$debs")"
+check_eq "Python file name" "python3-vexlora_${version}_all.deb" "$(basename "$python_deb")"
+check_eq "Python package's library" "libvexlora0 (>= $version)" \
+  "$(dpkg-deb --field "$python_deb" Depends | tr ',' '\n' | sed 's/^ *//' | grep '^libvexlora0')"
+check_eq "packages" 5 "$(wc -l <<<"$debs")"
 
 # --- control fields ---
 dpkg-deb --info "$deb" >"$work/info"
