@@ -198,7 +198,7 @@ void spread_rows(std::uint8_t* pixels, const picture_header& header, std::size_t
                  const std::uint8_t* alpha) {
     const std::size_t width = header.width;
     const std::size_t packed = width * 3;
-    if (width == 0 || header.height == 0 || (layout == VEXLORA_RGB8 && stride == packed)) {
+    if (pixels == nullptr || width == 0 || header.height == 0 || (layout == VEXLORA_RGB8 && stride == packed)) {
         return;
     }
     for (std::size_t y = header.height; y-- > 0;) {
