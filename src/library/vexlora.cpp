@@ -138,9 +138,16 @@ bool within_limits(const vexlora_limits& limits, const picture_header& header, s
     // However large the limit, what this machine's addresses cannot hold is never tried.
     if (need > std::numeric_limits<std::size_t>::max() || (limits.max_memory != 0 && need > limits.max_memory)) {
         const std::uint64_t limit = limits.max_memory != 0 ? limits.max_memory : std::numeric_limits<std::size_t>::max();
+        std::string needed = need == unbounded ? std::string("more memory than there is") : mebibytes(need);
+        std::string allowed = mebibytes(limit);
+        // Both rounded up to the same MiB, the two would read as equal.
+        if (needed == allowed) {
+            needed = std::to_string(need) + " bytes";
+            allowed = std::to_string(limit) + " bytes";
+        }
         note_error(notes,
-                   "The picture needs " + (need == unbounded ? std::string("more memory than there is") : mebibytes(need)) +
-                       " to decode, more than the limit of " + mebibytes(limit) + ": " + picture_size(header) + ".",
+                   "The picture needs " + needed + " to decode, more than the limit of " + allowed + ": " +
+                       picture_size(header) + ".",
                    note_code::too_large);
         return false;
     }

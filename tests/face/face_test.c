@@ -733,19 +733,50 @@ static void test_limits(void) {
         /* Refused or not, the header says what the picture is. */
         CHECK(vexlora_width(picture) == cases[i].width && vexlora_height(picture) == cases[i].height, what);
         if (status == VEXLORA_ERROR_TOO_LARGE) {
-            uint8_t pixels[3];
             vexlora_image* image = NULL;
             vexlora_frames* frames = NULL;
             CHECK(has_note(vexlora_picture_notes(picture), VEXLORA_ERROR, VEXLORA_NOTE_TOO_LARGE, NULL), what);
-            /* Never decoded: the buffer checks come after the limits, so a tiny one is refused for its size. */
+            /* Never decoded: not into an image, not as frames. */
             CHECK(vexlora_decode_image(picture, VEXLORA_RGB8, &image) == VEXLORA_ERROR_TOO_LARGE && image == NULL, what);
             CHECK(vexlora_frames_open(picture, &frames) == VEXLORA_ERROR_TOO_LARGE && frames == NULL, what);
-            CHECK(vexlora_decode(picture, VEXLORA_RGB8, pixels, 3, sizeof pixels) != VEXLORA_OK, what);
         }
         CHECK(vexlora_memory_need(picture, VEXLORA_RGB8) >= (uint64_t)cases[i].width * cases[i].height * 3, what);
         vexlora_picture_free(picture);
         free(file.data);
     }
+}
+
+/* A picture refused for its size is not decoded into a buffer that would hold it either. */
+static void test_refused_into_a_buffer(void) {
+    static const vexlora_limits tight = {64 << 10, 0};
+    bytes file = read_fixture("pictures", "ilbm_indexed.iff");
+    vexlora_picture* picture = vexlora_picture_new();
+    size_t size;
+    uint8_t* pixels;
+    size_t i;
+    CHECK(vexlora_open(picture, file.data, file.size, &tight, 0, 0) == VEXLORA_ERROR_TOO_LARGE, "tight limits");
+    size = (size_t)vexlora_width(picture) * vexlora_height(picture) * 3;
+    /* Under a MiB both would round up to "1 MiB": the reason gives them in bytes. */
+    {
+        char reason[160];
+        snprintf(reason, sizeof reason, "The picture needs %llu bytes to decode, more than the limit of 65536 bytes: %u x %u.",
+                 (unsigned long long)vexlora_memory_need(picture, VEXLORA_RGB8), vexlora_width(picture),
+                 vexlora_height(picture));
+        CHECK(strcmp(vexlora_notes_first_error(vexlora_picture_notes(picture)), reason) == 0, "tight limits");
+    }
+    pixels = malloc(size);
+    if (pixels != NULL) {
+        memset(pixels, 0x77, size);
+        CHECK(vexlora_decode(picture, VEXLORA_RGB8, pixels, (size_t)vexlora_width(picture) * 3, size) ==
+                  VEXLORA_ERROR_TOO_LARGE,
+              "tight limits");
+        for (i = 0; i < size && pixels[i] == 0x77; ++i) {
+        }
+        CHECK(i == size, "tight limits: nothing written");
+    }
+    free(pixels);
+    vexlora_picture_free(picture);
+    free(file.data);
 }
 
 /* ---- A chunk cut by the end of the bytes -------------------------------------------------- */
@@ -902,6 +933,7 @@ int main(int argc, char** argv) {
     test_open_errors();
     test_decode_errors();
     test_limits();
+    test_refused_into_a_buffer();
     test_cut_chunks();
     test_empty_rows();
     if (failures != 0) {
