@@ -692,6 +692,24 @@ static void test_decode_errors(void) {
     free(file.data);
 }
 
+/* A picture of no pixels decodes with nothing written, into no bytes at all. */
+static void test_no_pixels(void) {
+    vexlora_picture* picture;
+    bytes file;
+    vexlora_image* image = NULL;
+    CHECK(open_case("zero_width.iff", NULL, 0, 0, &picture, &file) == VEXLORA_OK, "no pixels");
+    CHECK(vexlora_width(picture) == 0 && vexlora_height(picture) == 4, "no pixels");
+    CHECK(vexlora_decode(picture, VEXLORA_RGB8, NULL, 0, 0) == VEXLORA_OK, "no pixels");
+    CHECK(vexlora_decode(picture, VEXLORA_RGBA8, NULL, 0, 0) == VEXLORA_OK, "no pixels");
+    CHECK(vexlora_decode_image(picture, VEXLORA_RGBA8, &image) == VEXLORA_OK && image != NULL, "no pixels");
+    CHECK(vexlora_image_width(image) == 0 && vexlora_image_height(image) == 4 && vexlora_image_stride(image) == 0,
+          "no pixels");
+    check_status_notes(vexlora_picture_notes(picture), 0, VEXLORA_OK, "no pixels");
+    vexlora_image_free(image);
+    vexlora_picture_free(picture);
+    free(file.data);
+}
+
 /* ---- Limits ----------------------------------------------------------------------------- */
 
 static void test_limits(void) {
@@ -932,6 +950,7 @@ int main(int argc, char** argv) {
     test_frames();
     test_open_errors();
     test_decode_errors();
+    test_no_pixels();
     test_limits();
     test_refused_into_a_buffer();
     test_cut_chunks();

@@ -541,6 +541,9 @@ void write_cases(writer& w) {
     write_case(w, "no_body.iff", fixture::form("ILBM", fixture::joined({fixture::chunk("BMHD", fixture::bmhd({20, 10, 2, 0, 1})),
                                                                        fixture::chunk("CMAP", fixture::cmap(small.palette))})));
     write_case(w, "too_large.iff", header_only(65535, 65535, 24, 1));
+    write_case(w, "zero_width.iff", fixture::form("ILBM", fixture::joined({fixture::chunk("BMHD", fixture::bmhd({0, 4, 2, 0, 1})),
+                                                                          fixture::chunk("CMAP", fixture::cmap(small.palette)),
+                                                                          fixture::chunk("BODY", bytes{0, 0})})));
     write_case(w, "maya_100000.iff", maya_sides(100000, 100000));
     write_case(w, "maya_4e9_by_1.iff", maya_sides(4000000000U, 1));
     // RGBN decodes with nothing beside its pixels: 65535 x 5461 x 3 is just under 1 GiB, a row more just over.
