@@ -45,8 +45,8 @@ std::size_t reach_back(const anim_header& header) {
     return header.interleave == 0 ? 2 : header.interleave;
 }
 
-frame_cursor cursor_at(std::span<const std::uint8_t> file, std::size_t start, std::size_t end) {
-    frame_cursor cursor{file, start, {}, {}, 1};
+frame_cursor cursor_at(std::span<const std::uint8_t> file, std::size_t start, std::size_t end, bool keep_cut_image) {
+    frame_cursor cursor{file, start, {}, {}, 1, keep_cut_image};
     cursor.ends[0] = end;
     return cursor;
 }
@@ -68,7 +68,8 @@ std::optional<picture_form> next_frame_form(frame_cursor& cursor) {
         const auto data = static_cast<std::size_t>(chunk->chunk.data - file.data());
         const std::size_t data_end = data + chunk->chunk.size;
         if (type == ids::ilbm) {
-            return picture_form{type, data + 4, build_chunk_index(file.first(data_end), data + 4), file, data_end, {}};
+            return picture_form{type, data + 4, build_chunk_index(file.first(data_end), data + 4, cursor.keep_cut_image),
+                                file, data_end, {}};
         }
         if (type == ids::anim && cursor.depth < cursor.ends.size()) {
             cursor.resume[cursor.depth] = cursor.position;
@@ -173,7 +174,7 @@ bool decode_frame(anim_reader& anim, anim_state& state, const picture_form& form
 
 anim_state fresh_state(const anim_reader& anim, const palette& colours) {
     anim_state state;
-    state.cursor = cursor_at(anim.file, anim.anim_start, anim.anim_end);
+    state.cursor = cursor_at(anim.file, anim.anim_start, anim.anim_end, anim.keep_cut_image);
     state.colours = colours;
     state.frames.reserve(anim.buffer_count);
     for (std::size_t i = 0; i < anim.buffer_count; ++i) {
@@ -218,9 +219,9 @@ std::size_t frame_limit(const bitmap_header& bitmap) {
 
 // The frames' FORMs and how far back any delta reaches, from their ANHDs alone.
 frame_plan plan_frames(std::span<const std::uint8_t> file, std::size_t start, std::size_t end, std::size_t limit,
-                       note_list& notes) {
+                       bool keep_cut_image, note_list& notes) {
     frame_plan plan;
-    frame_cursor walk = cursor_at(file, start, end);
+    frame_cursor walk = cursor_at(file, start, end, keep_cut_image);
     while (std::optional<picture_form> form = next_frame_form(walk)) {
         if (plan.forms == limit) {
             note_warning(notes, "ANIM holds more than " + std::to_string(limit) + " frames; only the first " +
@@ -248,9 +249,9 @@ std::uint16_t dpan_frames(const chunk_index& chunks, std::uint8_t& fps) {
 }  // namespace
 
 std::optional<anim_reader> open_anim(std::span<const std::uint8_t> file, std::size_t start, std::size_t end,
-                                     note_list& notes) {
-    anim_reader anim{file, start, end, {}, {}, display_mode::indexed, 2, 0, 0, false, {}, {}};
-    frame_cursor walk = cursor_at(file, start, end);
+                                     note_list& notes, bool keep_cut_image) {
+    anim_reader anim{file, start, end, {}, {}, display_mode::indexed, 2, 0, 0, false, {}, {}, keep_cut_image};
+    frame_cursor walk = cursor_at(file, start, end, keep_cut_image);
     std::optional<picture_form> first = next_frame_form(walk);
     if (!first) {
         return std::nullopt;
@@ -276,7 +277,7 @@ std::optional<anim_reader> open_anim(std::span<const std::uint8_t> file, std::si
         make_half_bright(*colours);
     }
     anim.start_colours = std::move(*colours);
-    const frame_plan plan = plan_frames(file, start, end, frame_limit(anim.bitmap), notes);
+    const frame_plan plan = plan_frames(file, start, end, frame_limit(anim.bitmap), keep_cut_image, notes);
     anim.buffer_count = plan.buffers;
     anim.frame_count = plan.forms;
     return anim;

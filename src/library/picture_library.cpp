@@ -133,13 +133,14 @@ std::optional<picture_frames> open_frames(std::span<const std::uint8_t> file, no
     return frames_of(file, *picture, notes);
 }
 
-picture_frames frames_of(std::span<const std::uint8_t> file, const opened_picture& picture, note_list& notes) {
+picture_frames frames_of(std::span<const std::uint8_t> file, const opened_picture& picture, note_list& notes,
+                         bool keep_cut_image) {
     picture_frames frames{picture, frames_source::still, std::nullopt, std::nullopt, 0};
     const std::optional<top_form> top = first_form(file);
     if (top && top->type == ids::anim && picture.kind == picture_kind::ilbm) {
         // An ANIM that cannot be read frame by frame is still shown as its picture.
         note_list anim_notes;
-        frames.animation = open_anim(file, top->chunks_start, top->end, anim_notes);
+        frames.animation = open_anim(file, top->chunks_start, top->end, anim_notes, keep_cut_image);
         // Frame 0 is the picture: where damage lets the two walks find different FORMs, the picture holds.
         if (frames.animation && frames.animation->first.chunks_start != picture.form.chunks_start) {
             frames.animation.reset();

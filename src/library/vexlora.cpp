@@ -319,7 +319,7 @@ vexlora_status open_picture_in(vexlora_picture& picture, std::uint32_t index) {
     // A picture past the limits keeps its header, to say what it is; it is never decoded.
     const bool within = within_limits(picture.limits, opened->header, picture_need(*opened, VEXLORA_RGB8), notes);
     if (within) {
-        picture.frames = frames_of(picture.file, *opened, picture.frames_notes);
+        picture.frames = frames_of(picture.file, *opened, picture.frames_notes, picture.keep_cut_image);
     }
     picture.opened = std::move(opened);
     return within ? VEXLORA_OK : VEXLORA_ERROR_TOO_LARGE;
