@@ -260,6 +260,7 @@ void read_texts(vexlora_picture& picture, const opened_picture& opened) {
     std::vector<text_chunk_ref> found = opened.form.inherited_texts;
     const bool aligned4 = kind_row(opened.kind).group == ids::for4;
     find_text_chunks(opened.form.file, opened.form.chunks_start, opened.form.chunks_end, aligned4, found);
+    found.resize(std::min(found.size(), max_text_chunks));
     for (const text_chunk_ref& text : found) {
         picture.texts.emplace_back(trimmed_id(text.id), latin1_to_utf8(text.chunk));
     }

@@ -123,6 +123,15 @@ std::vector<text_case> text_cases() {
     fixture::append(rgfx_file, text_chunk("NAME", "after RBOD"));
     fixture::patch_be32(rgfx_file, 4, static_cast<std::uint32_t>(rgfx_file.size() - 8));
 
+    bytes many;
+    text_list first_kept;
+    for (std::size_t i = 0; i < 1500; ++i) {
+        fixture::append(many, text_chunk("ANNO", std::to_string(i)));
+        if (i < 1024) {
+            first_kept.emplace_back("ANNO", std::to_string(i));
+        }
+    }
+
     const bytes cat = fixture::group("CAT ", "    ", fixture::joined({ilbm_with_texts(text_chunk("NAME", "first"), {}),
                                                                       ilbm_with_texts(text_chunk("NAME", "second"), {})}));
     return {
@@ -145,6 +154,7 @@ std::vector<text_case> text_cases() {
         {"maya_aligned_chunks", cimg, 0, {{"DATE", "ab"}, {"AUTH", "Z\xC3\xA9"}}},
         {"rgfx_after_its_body", rgfx_file, 0, {{"NAME", "after RBOD"}}},
         {"each_picture_of_a_cat_its_own", cat, 1, {{"NAME", "second"}}},
+        {"the_first_1024", ilbm_with_texts(many, {}), 0, first_kept},
     };
 }
 

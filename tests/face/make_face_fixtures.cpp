@@ -544,6 +544,12 @@ void write_cases(writer& w) {
     write_case(w, "zero_width.iff", fixture::form("ILBM", fixture::joined({fixture::chunk("BMHD", fixture::bmhd({0, 4, 2, 0, 1})),
                                                                           fixture::chunk("CMAP", fixture::cmap(small.palette)),
                                                                           fixture::chunk("BODY", bytes{0, 0})})));
+    // Fifty thousand empty ANNO: what opening it takes must grow with the texts kept, not the chunks.
+    bytes texts;
+    for (int i = 0; i < 50000; ++i) {
+        fixture::append(texts, fixture::chunk("ANNO", bytes{}));
+    }
+    write_case(w, "many_texts.iff", fixture::form("ILBM", fixture::joined({fixture::ilbm_chunks(small), texts})));
     write_case(w, "maya_100000.iff", maya_sides(100000, 100000));
     write_case(w, "maya_4e9_by_1.iff", maya_sides(4000000000U, 1));
     // RGBN decodes with nothing beside its pixels: 65535 x 5461 x 3 is just under 1 GiB, a row more just over.
