@@ -119,7 +119,21 @@ vexlora_status guarded(note_list& notes, Work&& work) noexcept {
 
 std::size_t channels_of(vexlora_layout layout) { return layout == VEXLORA_RGBA8 ? 4 : 3; }
 
-bool valid_layout(vexlora_layout layout) { return layout == VEXLORA_RGB8 || layout == VEXLORA_RGBA8; }
+// What a C caller gave for an enum parameter, as the int it is: C allows any int there, while
+// loading a value outside the C++ enum's range is undefined (and may be assumed away).
+template <typename Enum>
+int raw_value(const Enum& given) {
+    static_assert(sizeof(Enum) == sizeof(int));
+    int raw = 0;
+    std::memcpy(&raw, &given, sizeof raw);
+    return raw;
+}
+
+// Taken by reference, so that a bad layout is checked before it is ever loaded as the enum.
+bool valid_layout(const vexlora_layout& layout) {
+    const int raw = raw_value(layout);
+    return raw == VEXLORA_RGB8 || raw == VEXLORA_RGBA8;
+}
 
 bool gives_alpha(const picture_header& header, vexlora_layout layout) {
     return layout == VEXLORA_RGBA8 && header.has_alpha;
@@ -386,7 +400,7 @@ vexlora_status next_frame_to(vexlora_frames& reader, vexlora_layout layout, std:
 extern "C" {
 
 const char* vexlora_status_text(vexlora_status status) {
-    switch (status) {
+    switch (raw_value(status)) {
         case VEXLORA_OK: return "success";
         case VEXLORA_END: return "no further frame";
         case VEXLORA_ERROR_NOT_A_PICTURE: return "not an IFF picture";
