@@ -46,6 +46,13 @@ void check_pixels(const rgb_image& picture) {
     }
 }
 
+// Rows the encoder reads: wide enough, and there where there are pixels.
+void check_rows(const rgb_rows& rows) {
+    if (rows.stride < std::size_t{rows.width} * 3 || (rows.width != 0 && rows.height != 0 && rows.pixels == nullptr)) {
+        std::abort();
+    }
+}
+
 void decode_through_library(std::span<const std::uint8_t> file) {
     note_list notes;
     const std::optional<opened_picture> picture = open_picture(file, notes);
@@ -79,8 +86,8 @@ void thumbnail_in_memory(std::span<const std::uint8_t> file) {
             }
             return;
         }
-        const rgb_image& picture = *thumbnail.picture;
-        check_pixels(picture);
+        const rgb_rows& picture = *thumbnail.picture;
+        check_rows(picture);
         if (picture.width == 0 || picture.height == 0 || std::max(picture.width, picture.height) > longest) {
             std::abort();
         }
@@ -91,13 +98,13 @@ void convert_in_memory(std::span<const std::uint8_t> file, int scale, memory_bud
     console_log log;
     try {
         memory_reservation reservation;
-        const std::optional<rgb_image> picture = prepare_picture(file, scale, budget, reservation, log);
+        const std::optional<prepared_picture> picture = prepare_picture(file, scale, budget, reservation, log);
         // The PNG output refuses empty pictures before the encoder sees them.
-        if (!picture || picture->width == 0 || picture->height == 0) {
+        if (!picture || picture->pixels.width == 0 || picture->pixels.height == 0) {
             return;
         }
-        check_pixels(*picture);
-        if (!starts_as_png(encode_png(packed_rgb(picture->pixels.data(), picture->width, picture->height)))) {
+        check_rows(picture->pixels);
+        if (!starts_as_png(encode_png(picture->pixels))) {
             std::abort();
         }
     } catch (const std::exception&) {
