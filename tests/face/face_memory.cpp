@@ -62,9 +62,9 @@ void measure_decodes(run_state& run, vexlora_picture* picture, const std::string
     for (const vexlora_layout layout : {VEXLORA_RGB8, VEXLORA_RGBA8}) {
         const std::uint64_t need = vexlora_memory_need(picture, layout);
         const std::uint64_t image = pixels * channels(layout);
-        // A padded stride, so that spreading the rows out is measured too.
+        // A padded stride, so that spreading the rows out is measured too; no bytes for no pixels.
         const std::size_t stride = std::size_t{vexlora_width(picture)} * channels(layout) + 5;
-        std::vector<std::uint8_t> buffer(stride * vexlora_height(picture));
+        std::vector<std::uint8_t> buffer(pixels == 0 ? 0 : stride * vexlora_height(picture));
         counting::mark();
         const counting::usage before = counting::now();
         const vexlora_status decoded = vexlora_decode(picture, layout, buffer.data(), stride, buffer.size());
