@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz/ and runs each for the
 # given time on its own copy of the seed corpus (so fuzz/corpus/ is not grown):
-# fuzz_decode, fuzz_frames (every frame), then fuzz_loader (the gdk-pixbuf loader's entry points) where
+# fuzz_decode, fuzz_frames (every frame), fuzz_face (the C face), then fuzz_loader (the gdk-pixbuf loader's entry points) where
 # gdk-pixbuf's headers are installed. Fails on any crash, leak, timeout or
 # sanitizer report.
 # Usage: scripts/fuzz.sh [SECONDS=60] [PARALLEL_JOBS=1]
@@ -20,7 +20,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
 bash "$root/scripts/setup.sh" --test
 
-targets=(fuzz_decode fuzz_frames)
+targets=(fuzz_decode fuzz_frames fuzz_face)
 if pkg-config --exists gdk-pixbuf-2.0; then
   targets+=(fuzz_loader)
 fi

@@ -135,8 +135,8 @@ VEXLORA_API vexlora_frames_source vexlora_frames_kind(const vexlora_picture* pic
 VEXLORA_API uint32_t vexlora_frame_bound(const vexlora_picture* picture);
 
 /* The file's text chunks for this picture (NAME, AUTH, "(c) ", ANNO, TEXT, FVER, CHRS,
- * and Maya's DATE), in file order: the key is the chunk's id without trailing spaces
- * ("(c)"), the value its text from Latin-1, up to its first NUL. */
+ * and Maya's DATE), in file order, the first 1024 of them: the key is the chunk's id
+ * without trailing spaces ("(c)"), the value its text from Latin-1, up to its first NUL. */
 VEXLORA_API size_t vexlora_text_count(const vexlora_picture* picture);
 VEXLORA_API const char* vexlora_text_key(const vexlora_picture* picture, size_t index);
 VEXLORA_API const char* vexlora_text_value(const vexlora_picture* picture, size_t index);

@@ -48,8 +48,8 @@ std::size_t reach_back(const anim_header& header) {
     return k == 1 || k == 2 || k == 4 ? k : 2;
 }
 
-frame_cursor cursor_at(std::span<const std::uint8_t> file, std::size_t start, std::size_t end) {
-    frame_cursor cursor{file, start, {}, {}, 1};
+frame_cursor cursor_at(std::span<const std::uint8_t> file, std::size_t start, std::size_t end, bool keep_cut_image) {
+    frame_cursor cursor{file, start, {}, {}, 1, keep_cut_image};
     cursor.ends[0] = end;
     return cursor;
 }
@@ -95,9 +95,10 @@ std::optional<frame_form> next_frame_form(frame_cursor& cursor) {
         const auto data = static_cast<std::size_t>(chunk->chunk.data - file.data());
         const std::size_t data_end = data + chunk->chunk.size;
         if (type == ids::ilbm) {
-            return frame_form{
-                picture_form{type, data + 4, build_chunk_index(file.first(data_end), data + 4), file, data_end, {}},
-                claims_more(file, position, *chunk) || holds_cut_chunk(file, data + 4, data_end)};
+            return frame_form{picture_form{type, data + 4,
+                                           build_chunk_index(file.first(data_end), data + 4, cursor.keep_cut_image),
+                                           file, data_end, {}},
+                              claims_more(file, position, *chunk) || holds_cut_chunk(file, data + 4, data_end)};
         }
         if (type == ids::anim && cursor.depth < cursor.ends.size()) {
             cursor.resume[cursor.depth] = cursor.position;
@@ -207,7 +208,7 @@ bool decode_frame(anim_reader& anim, anim_state& state, const frame_form& frame,
 
 anim_state fresh_state(const anim_reader& anim, const palette& colours) {
     anim_state state;
-    state.cursor = cursor_at(anim.file, anim.anim_start, anim.anim_end);
+    state.cursor = cursor_at(anim.file, anim.anim_start, anim.anim_end, anim.keep_cut_image);
     state.colours = colours;
     state.frames.reserve(anim.buffer_count);
     for (std::size_t i = 0; i < anim.buffer_count; ++i) {
@@ -252,9 +253,9 @@ std::size_t frame_limit(const bitmap_header& bitmap) {
 
 // The frames' FORMs and how far back any delta reaches, from their ANHDs alone.
 frame_plan plan_frames(std::span<const std::uint8_t> file, std::size_t start, std::size_t end, std::size_t limit,
-                       note_list& notes) {
+                       bool keep_cut_image, note_list& notes) {
     frame_plan plan;
-    frame_cursor walk = cursor_at(file, start, end);
+    frame_cursor walk = cursor_at(file, start, end, keep_cut_image);
     while (const std::optional<frame_form> frame = next_frame_form(walk)) {
         const chunk_index& chunks = frame->form.chunks;
         if (plan.forms == limit) {
@@ -283,9 +284,9 @@ std::uint16_t dpan_frames(const chunk_index& chunks, std::uint8_t& fps) {
 }  // namespace
 
 std::optional<anim_reader> open_anim(std::span<const std::uint8_t> file, std::size_t start, std::size_t end,
-                                     note_list& notes) {
-    anim_reader anim{file, start, end, {}, {}, display_mode::indexed, 2, 0, 0, false, {}, {}};
-    frame_cursor walk = cursor_at(file, start, end);
+                                     note_list& notes, bool keep_cut_image) {
+    anim_reader anim{file, start, end, {}, {}, display_mode::indexed, 2, 0, 0, false, {}, {}, keep_cut_image};
+    frame_cursor walk = cursor_at(file, start, end, keep_cut_image);
     std::optional<frame_form> first = next_frame_form(walk);
     if (!first) {
         return std::nullopt;
@@ -311,7 +312,7 @@ std::optional<anim_reader> open_anim(std::span<const std::uint8_t> file, std::si
         make_half_bright(*colours);
     }
     anim.start_colours = std::move(*colours);
-    const frame_plan plan = plan_frames(file, start, end, frame_limit(anim.bitmap), notes);
+    const frame_plan plan = plan_frames(file, start, end, frame_limit(anim.bitmap), keep_cut_image, notes);
     anim.buffer_count = plan.buffers;
     anim.frame_count = plan.forms;
     return anim;

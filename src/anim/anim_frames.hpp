@@ -26,6 +26,7 @@ struct frame_cursor {
     std::array<std::size_t, 8> ends{};    // of the ANIMs around the position, innermost last
     std::array<std::size_t, 8> resume{};  // where each resumes in its parent once walked
     std::size_t depth = 0;
+    bool keep_cut_image = false;  // a frame's image chunk cut by the file's end is kept, as the picture's is
 };
 
 // The decoding state: where the next frame is, and the newest frames' planes.
@@ -51,6 +52,7 @@ struct anim_reader {
     bool counted = false;
     palette start_colours;
     anim_state state;
+    bool keep_cut_image = false;
 };
 
 // Frames counted past this are not read: a file of tiny FORMs must not make
@@ -62,7 +64,7 @@ constexpr std::size_t max_anim_frames = 100000;
 // anim_working_bytes. Nothing when its first frame is no bit-plane picture the
 // animation can be read from.
 std::optional<anim_reader> open_anim(std::span<const std::uint8_t> file, std::size_t start, std::size_t end,
-                                     note_list& notes);
+                                     note_list& notes, bool keep_cut_image = false);
 
 // Beside the pixels: the planes of every buffer, the two kept for finding loop frames, palettes.
 std::uint64_t anim_working_bytes(const anim_reader& anim);

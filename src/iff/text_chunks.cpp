@@ -13,6 +13,9 @@ void find_text_chunks(std::span<const std::uint8_t> file, std::size_t begin, std
                       std::vector<text_chunk_ref>& found) {
     if (aligned4) {
         for_each_maya_chunk(file, begin, end, [&](fourcc id, std::size_t data, std::size_t size) {
+            if (found.size() >= max_text_chunks) {
+                return false;
+            }
             if (is_text_chunk(id)) {
                 found.push_back({id, chunk_ref{file.data() + data, static_cast<std::uint32_t>(size)}});
             }
@@ -20,7 +23,7 @@ void find_text_chunks(std::span<const std::uint8_t> file, std::size_t begin, std
         });
         return;
     }
-    for (std::optional<chunk_at> at = chunk_at_position(file, begin, end); at;
+    for (std::optional<chunk_at> at = chunk_at_position(file, begin, end); at && found.size() < max_text_chunks;
          at = chunk_at_position(file, at->next, end)) {
         if (is_text_chunk(at->id)) {
             found.push_back({at->id, at->chunk});

@@ -9,8 +9,12 @@
 
 #include "iff/picture_form.hpp"
 
-// The text chunks among the chunks between `begin` and `end`, in order; `aligned4` for
-// Maya's groups, whose chunks start at multiples of 4.
+// Texts past this many are left out: a file of tiny chunks must not make a million strings.
+constexpr std::size_t max_text_chunks = 1024;
+
+// The text chunks among the chunks between `begin` and `end`, in order, added to `found` while
+// it holds fewer than max_text_chunks; `aligned4` for Maya's groups, whose chunks start at
+// multiples of 4.
 void find_text_chunks(std::span<const std::uint8_t> file, std::size_t begin, std::size_t end, bool aligned4,
                       std::vector<text_chunk_ref>& found);
 

@@ -28,6 +28,14 @@ std::optional<opened_picture> open_picture(std::span<const std::uint8_t> file, c
     return opened_picture{*kind, *form, *header};
 }
 
+namespace {
+
+// Beside the buffers that grow with the picture: its palettes, the list of its planes, its
+// notes and the face's handles. tests/face/face_memory measures them at under 5 KiB.
+constexpr std::uint64_t bookkeeping_bytes = std::uint64_t{16} << 10;
+
+}  // namespace
+
 std::uint64_t decode_memory_need(const opened_picture& picture, const decode_options& options) {
     const picture_header& header = picture.header;
     const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
@@ -36,10 +44,10 @@ std::uint64_t decode_memory_need(const opened_picture& picture, const decode_opt
     // Sides of 32 bits can make the sum overflow: such a picture can never be held.
     const std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
     if (header.working_bytes > most / 4 || alpha_working > most / 4 ||
-        pixels > (most - header.working_bytes - alpha_working) / 4) {
+        pixels > (most - header.working_bytes - alpha_working - bookkeeping_bytes) / 4) {
         return most;
     }
-    return pixels * 3 + header.working_bytes + (alpha ? pixels + alpha_working : 0);
+    return pixels * 3 + header.working_bytes + (alpha ? pixels + alpha_working : 0) + bookkeeping_bytes;
 }
 
 bool decode_into(const opened_picture& picture, const pixel_target& out, note_list& notes) {
@@ -106,14 +114,15 @@ std::optional<picture_frames> open_frames(std::span<const std::uint8_t> file, no
     return frames_of(file, *picture, notes);
 }
 
-picture_frames frames_of(std::span<const std::uint8_t> file, const opened_picture& picture, note_list& notes) {
+picture_frames frames_of(std::span<const std::uint8_t> file, const opened_picture& picture, note_list& notes,
+                         bool keep_cut_image) {
     picture_frames frames{picture, frames_source::still, std::nullopt, std::nullopt, 0};
     const std::optional<top_form> top = first_form(file);
     const picture_kind_row& row = kind_row(picture.kind);
     if (top && top->type == ids::anim && row.anim_frames) {
         // An ANIM that cannot be read frame by frame is still shown as its picture.
         note_list anim_notes;
-        frames.animation = open_anim(file, top->chunks_start, top->end, anim_notes);
+        frames.animation = open_anim(file, top->chunks_start, top->end, anim_notes, keep_cut_image);
         // Frame 0 is the picture: where damage lets the two walks find different FORMs, the picture holds.
         if (frames.animation && frames.animation->first.chunks_start != picture.form.chunks_start) {
             frames.animation.reset();
@@ -153,7 +162,8 @@ std::uint64_t frames_memory_need(const picture_frames& frames) {
         case frames_source::still:
         case frames_source::cycling: return decode_memory_need(frames.picture);
         case frames_source::animation:
-            return std::uint64_t{header.width} * header.height * 3 + anim_working_bytes(*frames.animation);
+            return std::uint64_t{header.width} * header.height * 3 + anim_working_bytes(*frames.animation) +
+                   bookkeeping_bytes;
     }
     return decode_memory_need(frames.picture);
 }

@@ -75,8 +75,11 @@ struct picture_frame {
 };
 
 std::optional<picture_frames> open_frames(std::span<const std::uint8_t> file, note_list& notes);
-// The frames of a picture opened from `file`: its animation or cycling when it has one.
-picture_frames frames_of(std::span<const std::uint8_t> file, const opened_picture& picture, note_list& notes);
+// The frames of a picture opened from `file`: its animation or cycling when it has one. With
+// `keep_cut_image` (as the picture was opened) an animation's frames keep an image chunk cut
+// by the file's end, as the picture does.
+picture_frames frames_of(std::span<const std::uint8_t> file, const opened_picture& picture, note_list& notes,
+                         bool keep_cut_image = false);
 
 // Before the first frame, the most there can be: an animation's FORMs. Exact
 // once the first frame is given, which counts the animation's frames: DPaint's

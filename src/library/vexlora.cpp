@@ -119,7 +119,21 @@ vexlora_status guarded(note_list& notes, Work&& work) noexcept {
 
 std::size_t channels_of(vexlora_layout layout) { return layout == VEXLORA_RGBA8 ? 4 : 3; }
 
-bool valid_layout(vexlora_layout layout) { return layout == VEXLORA_RGB8 || layout == VEXLORA_RGBA8; }
+// What a C caller gave for an enum parameter, as the int it is: C allows any int there, while
+// loading a value outside the C++ enum's range is undefined (and may be assumed away).
+template <typename Enum>
+int raw_value(const Enum& given) {
+    static_assert(sizeof(Enum) == sizeof(int));
+    int raw = 0;
+    std::memcpy(&raw, &given, sizeof raw);
+    return raw;
+}
+
+// Taken by reference, so that a bad layout is checked before it is ever loaded as the enum.
+bool valid_layout(const vexlora_layout& layout) {
+    const int raw = raw_value(layout);
+    return raw == VEXLORA_RGB8 || raw == VEXLORA_RGBA8;
+}
 
 bool gives_alpha(const picture_header& header, vexlora_layout layout) {
     return layout == VEXLORA_RGBA8 && header.has_alpha;
@@ -138,9 +152,16 @@ bool within_limits(const vexlora_limits& limits, const picture_header& header, s
     // However large the limit, what this machine's addresses cannot hold is never tried.
     if (need > std::numeric_limits<std::size_t>::max() || (limits.max_memory != 0 && need > limits.max_memory)) {
         const std::uint64_t limit = limits.max_memory != 0 ? limits.max_memory : std::numeric_limits<std::size_t>::max();
+        std::string needed = need == unbounded ? std::string("more memory than there is") : mebibytes(need);
+        std::string allowed = mebibytes(limit);
+        // Both rounded up to the same MiB, the two would read as equal.
+        if (needed == allowed) {
+            needed = std::to_string(need) + " bytes";
+            allowed = std::to_string(limit) + " bytes";
+        }
         note_error(notes,
-                   "The picture needs " + (need == unbounded ? std::string("more memory than there is") : mebibytes(need)) +
-                       " to decode, more than the limit of " + mebibytes(limit) + ": " + picture_size(header) + ".",
+                   "The picture needs " + needed + " to decode, more than the limit of " + allowed + ": " +
+                       picture_size(header) + ".",
                    note_code::too_large);
         return false;
     }
@@ -265,6 +286,7 @@ void read_texts(vexlora_picture& picture, const opened_picture& opened) {
     std::vector<text_chunk_ref> found = opened.form.inherited_texts;
     const bool aligned4 = kind_row(opened.kind).group == ids::for4;
     find_text_chunks(opened.form.file, opened.form.chunks_start, opened.form.chunks_end, aligned4, found);
+    found.resize(std::min(found.size(), max_text_chunks));
     for (const text_chunk_ref& text : found) {
         picture.texts.emplace_back(trimmed_id(text.id), latin1_to_utf8(text.chunk));
     }
@@ -308,7 +330,7 @@ vexlora_status open_picture_in(vexlora_picture& picture, std::uint32_t index) {
     // A picture past the limits keeps its header, to say what it is; it is never decoded.
     const bool within = within_limits(picture.limits, opened->header, picture_need(*opened, VEXLORA_RGB8), notes);
     if (within) {
-        picture.frames = frames_of(picture.file, *opened, picture.frames_notes);
+        picture.frames = frames_of(picture.file, *opened, picture.frames_notes, picture.keep_cut_image);
     }
     picture.opened = std::move(opened);
     return within ? VEXLORA_OK : VEXLORA_ERROR_TOO_LARGE;
@@ -376,7 +398,7 @@ vexlora_status next_frame_to(vexlora_frames& reader, vexlora_layout layout, std:
 extern "C" {
 
 const char* vexlora_status_text(vexlora_status status) {
-    switch (status) {
+    switch (raw_value(status)) {
         case VEXLORA_OK: return "success";
         case VEXLORA_END: return "no further frame";
         case VEXLORA_ERROR_NOT_A_PICTURE: return "not an IFF picture";
