@@ -11,6 +11,8 @@
 #include "png_output/png_output.hpp"
 #include "support/anim_builder.hpp"
 
+using namespace vexlora::detail;
+
 namespace {
 
 fixture::bytes make_animation(std::uint8_t operation, std::uint16_t width, std::uint16_t height) {

@@ -34,6 +34,8 @@
 #include <malloc.h>
 #endif
 
+using namespace vexlora::detail;
+
 namespace {
 
 #if defined(__GLIBC__)

@@ -18,6 +18,8 @@
 #include "png_output/png_output.hpp"
 #include "thumbnailer/make_thumbnail.hpp"
 
+using namespace vexlora::detail;
+
 namespace {
 
 // Any header asking for more fails fast, as designed. Small, because under the

@@ -9,6 +9,8 @@
 
 #include "library/picture_library.hpp"
 
+using namespace vexlora::detail;
+
 namespace {
 
 // As fuzz_decode's: a header asking for more fails fast, as designed.

@@ -4,6 +4,8 @@
 
 #include "iff/chunk_index.hpp"
 
+namespace vexlora::detail {
+
 namespace {
 
 constexpr std::uint32_t long_data_bit = 1;
@@ -394,3 +396,5 @@ bool apply_delta(std::uint8_t operation, std::uint32_t bits, std::span<const std
         default: return word_column_lists(dlta, bitmap, planes, 2, false);  // word_column_delta
     }
 }
+
+}  // namespace vexlora::detail

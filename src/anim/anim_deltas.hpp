@@ -7,6 +7,8 @@
 #include "ilbm/bitmap_header.hpp"
 #include "ilbm/plane_buffers.hpp"
 
+namespace vexlora::detail {
+
 // Operations of ANHD that change planes through a DLTA.
 constexpr std::uint8_t long_delta = 2;
 constexpr std::uint8_t short_delta = 3;
@@ -32,3 +34,5 @@ bool is_delta_operation(std::uint8_t operation, std::uint32_t bits);
 // before kept.
 bool apply_delta(std::uint8_t operation, std::uint32_t bits, std::span<const std::uint8_t> dlta,
                  const bitmap_header& bitmap, plane_buffers& planes);
+
+}  // namespace vexlora::detail

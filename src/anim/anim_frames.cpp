@@ -9,6 +9,8 @@
 #include "ilbm/pixels.hpp"
 #include "ilbm/vdat.hpp"
 
+namespace vexlora::detail {
+
 namespace {
 
 struct anim_header {
@@ -412,3 +414,5 @@ bool next_anim_frame(anim_reader& anim, frame_duration& duration, std::span<std:
     duration = duration_of(anim, form->form, state.cursor);
     return true;
 }
+
+}  // namespace vexlora::detail

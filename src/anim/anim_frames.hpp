@@ -19,6 +19,8 @@
 #include "image/rgb_image.hpp"
 #include "notes/notes.hpp"
 
+namespace vexlora::detail {
+
 // Walks an ANIM's FORM ILBMs in order, into nested ANIMs, over other FORMs.
 struct frame_cursor {
     std::span<const std::uint8_t> file;
@@ -74,3 +76,5 @@ std::uint64_t anim_working_bytes(const anim_reader& anim);
 std::optional<rgb_image> next_anim_frame(anim_reader& anim, frame_duration& duration, note_list& notes);
 // The same into width x height x 3 bytes given; false after the last.
 bool next_anim_frame(anim_reader& anim, frame_duration& duration, std::span<std::uint8_t> rgb, note_list& notes);
+
+}  // namespace vexlora::detail

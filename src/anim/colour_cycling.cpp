@@ -6,6 +6,8 @@
 
 #include "iff/chunk_walk.hpp"
 
+namespace vexlora::detail {
+
 namespace {
 
 constexpr std::uint32_t full_rate = 16384;  // one step a tick
@@ -220,3 +222,5 @@ void apply_colour_cycle(const colour_cycle& cycle, std::uint32_t tick, palette& 
         }
     }
 }
+
+}  // namespace vexlora::detail

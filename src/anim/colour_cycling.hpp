@@ -13,6 +13,8 @@
 #include "ilbm/display_mode.hpp"
 #include "ilbm/palette.hpp"
 
+namespace vexlora::detail {
+
 // A ring of colour cells that moves one cell a step; registers take the colour in their cell.
 struct cycle_range {
     std::vector<rgb_entry> cells;  // as at tick 0
@@ -50,3 +52,5 @@ std::uint32_t next_cycle_step(const colour_cycle& cycle, std::uint32_t tick);
 
 // `colours` (the picture's palette) turned as it stands at `tick`.
 void apply_colour_cycle(const colour_cycle& cycle, std::uint32_t tick, palette& colours);
+
+}  // namespace vexlora::detail

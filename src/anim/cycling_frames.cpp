@@ -3,6 +3,8 @@
 #include "ilbm/palette.hpp"
 #include "ilbm/pixels.hpp"
 
+namespace vexlora::detail {
+
 std::optional<cycling_frames> open_cycling(const picture_form& form, std::size_t form_end, const bitmap_header& bitmap,
                                            plane_filler fill) {
     if (bitmap.plane_count == 0 || is_true_colour(bitmap) || !form.chunks.contains(ids::cmap)) {
@@ -74,3 +76,5 @@ bool next_cycling_frame(cycling_frames& frames, frame_duration& duration, std::s
     }
     return true;
 }
+
+}  // namespace vexlora::detail

@@ -12,6 +12,8 @@
 #include "image/rgb_image.hpp"
 #include "notes/notes.hpp"
 
+namespace vexlora::detail {
+
 struct cycling_frames {
     picture_form form;
     bitmap_header bitmap;
@@ -39,3 +41,5 @@ bool next_cycling_frame(cycling_frames& frames, frame_duration& duration, std::s
 // The next frame's palette as the file's CMAP would hold it (EHB halves not made),
 // for decoding the picture again through it; nothing after the last.
 std::optional<palette> next_cycled_palette(cycling_frames& frames, frame_duration& duration);
+
+}  // namespace vexlora::detail

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace vexlora::detail {
+
 using fourcc = std::uint32_t;
 
 constexpr fourcc make_fourcc(const char (&text)[5]) {
@@ -101,3 +103,5 @@ constexpr std::array<fourcc, (sizes + ... + 0)> joined_ids(const std::array<four
 // The chunks of text a picture's FORM (or a PROP, or Maya's CIMG) may hold, any number of each.
 constexpr std::array<fourcc, 8> text_chunk_ids = {ids::name, ids::auth, ids::copyright, ids::anno,
                                                   ids::text, ids::fver, ids::chrs, ids::date};
+
+}  // namespace vexlora::detail

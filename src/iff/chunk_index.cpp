@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace vexlora::detail {
+
 namespace {
 
 // Past the kept identifiers' slots for one that is not kept.
@@ -93,3 +95,5 @@ chunk_ref find_chunk(const chunk_index& index, fourcc id, note_list& notes) {
     }
     return *found;
 }
+
+}  // namespace vexlora::detail

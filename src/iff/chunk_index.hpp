@@ -8,6 +8,8 @@
 #include "iff/chunk_ids.hpp"
 #include "notes/notes.hpp"
 
+namespace vexlora::detail {
+
 // One chunk's data inside the file bytes (no header, no pad byte).
 // The empty chunk_ref (no data, size 0) stands for a missing chunk.
 struct chunk_ref {
@@ -62,3 +64,5 @@ chunk_index build_chunk_index(std::span<const std::uint8_t> file, std::size_t st
 
 // Notes a missing chunk (a minor warning) and returns the empty chunk_ref.
 chunk_ref find_chunk(const chunk_index& index, fourcc id, note_list& notes);
+
+}  // namespace vexlora::detail

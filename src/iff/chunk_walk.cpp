@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace vexlora::detail {
+
 std::optional<chunk_at> chunk_at_position(std::span<const std::uint8_t> file, std::size_t position, std::size_t end) {
     end = std::min(end, file.size());
     if (position > end || end - position < 8) {
@@ -15,3 +17,5 @@ std::optional<chunk_at> chunk_at_position(std::span<const std::uint8_t> file, st
                     chunk_ref{file.data() + data, static_cast<std::uint32_t>(data_end - data)},
                     static_cast<std::size_t>(next)};
 }
+
+}  // namespace vexlora::detail

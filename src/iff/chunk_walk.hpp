@@ -8,6 +8,8 @@
 
 #include "iff/chunk_index.hpp"
 
+namespace vexlora::detail {
+
 struct chunk_at {
     fourcc id = 0;
     chunk_ref chunk;
@@ -17,3 +19,5 @@ struct chunk_at {
 // The chunk at `position`, when its header lies before `end`. Its data is cut
 // at `end`, as a truncated file's last chunk is.
 std::optional<chunk_at> chunk_at_position(std::span<const std::uint8_t> file, std::size_t position, std::size_t end);
+
+}  // namespace vexlora::detail

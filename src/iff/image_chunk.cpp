@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace vexlora::detail {
+
 chunk_ref find_image_chunk(const chunk_index& index, fourcc id, note_list& notes) {
     const chunk_ref chunk = find_chunk(index, id, notes);
     if (chunk.size == 0) {
@@ -14,3 +16,5 @@ void note_ends_early(fourcc id, std::size_t done, std::size_t total, std::string
     note_warning(notes, fourcc_text(id) + " chunk ends early: " + std::to_string(done) + " of " +
                             std::to_string(total) + " " + std::string(what) + " decoded.");
 }
+
+}  // namespace vexlora::detail

@@ -7,6 +7,8 @@
 
 #include "iff/chunk_index.hpp"
 
+namespace vexlora::detail {
+
 // Group nesting deeper than this is walked over, so hostile nesting cannot exhaust the stack.
 constexpr int max_maya_depth = 32;
 
@@ -52,3 +54,5 @@ bool for_each_maya_leaf(std::span<const std::uint8_t> file, std::size_t begin, s
     });
     return going;
 }
+
+}  // namespace vexlora::detail

@@ -7,6 +7,8 @@
 #include "iff/maya_groups.hpp"
 #include "iff/text_chunks.hpp"
 
+namespace vexlora::detail {
+
 namespace {
 
 // Hostile nesting must not exhaust the stack, nor a file of tiny groups the time.
@@ -268,3 +270,5 @@ std::uint32_t count_pictures(std::span<const std::uint8_t> file, image_chunk_loo
     static_cast<void>(walk_file(w, ignored));
     return w.pictures;
 }
+
+}  // namespace vexlora::detail

@@ -9,6 +9,8 @@
 #include "iff/chunk_index.hpp"
 #include "notes/notes.hpp"
 
+namespace vexlora::detail {
+
 // A chunk of text found on the way to a picture: in a PROP of its type or in a group around it.
 struct text_chunk_ref {
     fourcc id = 0;
@@ -55,3 +57,5 @@ std::optional<picture_form> find_picture_form(std::span<const std::uint8_t> file
 
 // How many pictures the walk finds: the count of indices find_picture_form takes.
 std::uint32_t count_pictures(std::span<const std::uint8_t> file, image_chunk_lookup image_chunk_of);
+
+}  // namespace vexlora::detail

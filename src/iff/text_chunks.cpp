@@ -5,6 +5,8 @@
 #include "iff/chunk_walk.hpp"
 #include "iff/maya_groups.hpp"
 
+namespace vexlora::detail {
+
 bool is_text_chunk(fourcc id) {
     return std::find(text_chunk_ids.begin(), text_chunk_ids.end(), id) != text_chunk_ids.end();
 }
@@ -46,3 +48,5 @@ std::string latin1_to_utf8(chunk_ref chunk) {
     }
     return text;
 }
+
+}  // namespace vexlora::detail

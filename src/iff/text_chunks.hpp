@@ -9,6 +9,8 @@
 
 #include "iff/picture_form.hpp"
 
+namespace vexlora::detail {
+
 // Texts past this many are left out: a file of tiny chunks must not make a million strings.
 constexpr std::size_t max_text_chunks = 1024;
 
@@ -22,3 +24,5 @@ void find_text_chunks(std::span<const std::uint8_t> file, std::size_t begin, std
 std::string latin1_to_utf8(chunk_ref chunk);
 
 bool is_text_chunk(fourcc id);
+
+}  // namespace vexlora::detail

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+namespace vexlora::detail {
+
 std::size_t row_bytes_for(std::uint16_t width) {
     const std::size_t bytes = (std::size_t{width} + 7) / 8;
     return bytes + bytes % 2;
@@ -50,3 +52,5 @@ bool is_true_colour(const bitmap_header& header) {
     const std::uint8_t planes = header.plane_count;
     return planes == 24 || planes == 32 || planes == 48 || planes == 64;
 }
+
+}  // namespace vexlora::detail

@@ -7,6 +7,8 @@
 #include "iff/chunk_index.hpp"
 #include "notes/notes.hpp"
 
+namespace vexlora::detail {
+
 // BMHD, the header of every kind but DEEP.
 struct bitmap_header {
     std::uint16_t width = 0;
@@ -39,3 +41,5 @@ bool accepts_compression(const bitmap_header& header, std::initializer_list<std:
 // Planes that hold red, green and blue directly (an alpha channel and the low
 // byte of 16-bit channels aside), rather than a palette index.
 bool is_true_colour(const bitmap_header& header);
+
+}  // namespace vexlora::detail

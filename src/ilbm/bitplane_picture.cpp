@@ -5,6 +5,8 @@
 #include "ilbm/plane_alpha.hpp"
 #include "ilbm/pixels.hpp"
 
+namespace vexlora::detail {
+
 std::uint64_t bitplane_working_bytes(const chunk_index& index, const bitmap_header& bitmap) {
     return std::uint64_t{stored_plane_count(bitmap)} * bitmap.row_bytes * bitmap.height + line_palette_bytes(index, bitmap.height);
 }
@@ -65,3 +67,5 @@ bool bitplane_picture(const picture_form& form, const bitmap_header& bitmap, pla
     }
     return true;
 }
+
+}  // namespace vexlora::detail

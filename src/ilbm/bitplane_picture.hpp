@@ -12,6 +12,8 @@
 #include "image/rgb_image.hpp"
 #include "notes/notes.hpp"
 
+namespace vexlora::detail {
+
 // The chunks the readers every indexed kind shares look for through the index: BMHD,
 // CAMG, the palette (CMAP, or CMYK in its place) and the line palettes.
 inline constexpr auto indexed_picture_chunk_ids =
@@ -30,3 +32,5 @@ std::optional<line_palettes> picture_line_palettes(const picture_form& form, con
 // With alpha bytes to fill, the alpha planes are kept too.
 bool bitplane_picture(const picture_form& form, const bitmap_header& bitmap, plane_filler fill,
                       const pixel_target& out, note_list& notes);
+
+}  // namespace vexlora::detail

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace vexlora::detail {
+
 namespace {
 
 unpack_reach unpack_row(std::span<const std::uint8_t> source, std::span<std::uint8_t> row) {
@@ -152,3 +154,5 @@ unpack_result unpack_byterun1(const std::uint8_t* source, std::size_t source_len
     result.consumed = counts.consumed;
     return result;
 }
+
+}  // namespace vexlora::detail

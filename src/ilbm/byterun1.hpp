@@ -5,6 +5,8 @@
 #include <span>
 #include <vector>
 
+namespace vexlora::detail {
+
 struct unpack_counts {
     std::size_t produced = 0;
     std::size_t consumed = 0;
@@ -51,3 +53,5 @@ struct byterun1_stream {
 // The next `length` bytes of the stream into `row` (skipped when `row` is empty);
 // the bytes produced. Never reads outside the source.
 std::size_t next_stream_row(byterun1_stream& stream, std::span<std::uint8_t> row, std::size_t length);
+
+}  // namespace vexlora::detail

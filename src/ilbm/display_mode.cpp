@@ -1,5 +1,7 @@
 #include "ilbm/display_mode.hpp"
 
+namespace vexlora::detail {
+
 std::uint32_t read_camg(const chunk_index& index) {
     const chunk_ref* camg = index.find(ids::camg);
     return camg == nullptr || camg->size < 4 ? 0 : read_be32(camg->data);
@@ -22,3 +24,5 @@ display_mode read_display_mode(const chunk_index& index, const bitmap_header& he
     }
     return display_mode::indexed;
 }
+
+}  // namespace vexlora::detail

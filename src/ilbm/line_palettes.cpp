@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+namespace vexlora::detail {
+
 namespace {
 
 // The Atari STE's 4-bit guns keep their lowest bit on top: 8 is 1, 1 is 2.
@@ -186,3 +188,5 @@ void note_line_palette_damage(const line_palettes& lines, note_list& notes) {
                      note_code::damaged_line_palette);
     }
 }
+
+}  // namespace vexlora::detail

@@ -18,6 +18,8 @@
 #include "ilbm/palette.hpp"
 #include "notes/notes.hpp"
 
+namespace vexlora::detail {
+
 // The chunks read_line_palettes looks for, the one that wins first.
 inline constexpr std::array<fourcc, 5> line_palette_chunk_ids = {ids::pchg, ids::ctbl, ids::beam, ids::sham, ids::rast};
 
@@ -67,3 +69,5 @@ bool apply_line_palette(line_palettes& lines, std::size_t y, std::span<rgb_entry
 
 // The one warning of a damaged chunk, if it was.
 void note_line_palette_damage(const line_palettes& lines, note_list& notes);
+
+}  // namespace vexlora::detail

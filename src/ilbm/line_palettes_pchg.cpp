@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+namespace vexlora::detail {
+
 namespace {
 
 constexpr std::size_t pchg_header_size = 20;
@@ -144,3 +146,5 @@ pchg_step apply_pchg(pchg_changes& pchg, std::int64_t last_line, std::size_t hei
 std::uint64_t pchg_mask_bytes(const chunk_ref& chunk) {
     return chunk.size >= 8 ? (std::uint64_t{read_be16(chunk.data + 6)} + 31) / 32 * 4 : 0;
 }
+
+}  // namespace vexlora::detail

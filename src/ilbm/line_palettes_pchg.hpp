@@ -12,6 +12,8 @@
 #include "ilbm/line_palettes_pchg_stream.hpp"
 #include "ilbm/palette.hpp"
 
+namespace vexlora::detail {
+
 // A 12-bit colour, 0RGB, each gun widened as v * 17: PCHG's small changes, and the
 // palettes of SHAM, CTBL and BEAM.
 inline std::uint8_t widen_nibble(unsigned nibble) {
@@ -46,3 +48,5 @@ pchg_step apply_pchg(pchg_changes& pchg, std::int64_t last_line, std::size_t hei
 
 // The bytes of a PCHG's line mask, for the memory budget.
 std::uint64_t pchg_mask_bytes(const chunk_ref& chunk);
+
+}  // namespace vexlora::detail

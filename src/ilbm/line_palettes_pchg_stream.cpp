@@ -4,6 +4,8 @@
 
 #include "iff/chunk_index.hpp"
 
+namespace vexlora::detail {
+
 namespace {
 
 std::int16_t tree_word(const change_stream& s, std::size_t node) {
@@ -58,3 +60,5 @@ bool change_stream::next(std::uint8_t& byte) {
     }
     return false;
 }
+
+}  // namespace vexlora::detail

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <span>
 
+namespace vexlora::detail {
+
 struct change_stream {
     std::span<const std::uint8_t> data;  // raw bytes, or the bit stream
     std::span<const std::uint8_t> tree;  // big-endian 16-bit words; empty for raw bytes
@@ -12,3 +14,5 @@ struct change_stream {
     // False at the end of the data, or where the code leads outside its tree.
     bool next(std::uint8_t& byte);
 };
+
+}  // namespace vexlora::detail

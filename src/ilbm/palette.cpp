@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <span>
 
+namespace vexlora::detail {
+
 std::size_t palette_length(const bitmap_header& header) {
     if (header.plane_count >= 32) {
         return 0;
@@ -47,3 +49,5 @@ std::optional<palette> build_palette(const chunk_index& index, const bitmap_head
 void make_half_bright(palette& colours) {
     halve_upper_entries(colours);
 }
+
+}  // namespace vexlora::detail

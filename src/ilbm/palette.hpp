@@ -9,6 +9,8 @@
 #include "ilbm/bitmap_header.hpp"
 #include "notes/notes.hpp"
 
+namespace vexlora::detail {
+
 struct rgb_entry {
     std::uint8_t red = 0;
     std::uint8_t green = 0;
@@ -32,3 +34,5 @@ std::optional<palette> build_palette(const chunk_index& index, const bitmap_head
 // whatever CMAP held there.
 void make_half_bright(palette& colours);
 void halve_upper_entries(std::span<rgb_entry> colours);
+
+}  // namespace vexlora::detail

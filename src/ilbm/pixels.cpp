@@ -10,6 +10,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace vexlora::detail {
+
 namespace {
 
 // Spreads the 8 bits of a plane byte over 8 bytes, leftmost pixel (the most
@@ -319,3 +321,5 @@ void planes_to_rgb(const plane_buffers& planes, const bitmap_header& header, con
         }
     }
 }
+
+}  // namespace vexlora::detail

@@ -11,6 +11,8 @@
 #include "ilbm/plane_buffers.hpp"
 #include "image/rgb_image.hpp"
 
+namespace vexlora::detail {
+
 // One channel of a true-colour row, from its 8 planes (least significant bit
 // first, each row_bytes long) into every third byte of `out` from byte `channel`
 // on: `out` holds the row's 3 x width bytes, and nothing past them is written.
@@ -65,3 +67,5 @@ rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& heade
 // The same into width x height x 3 bytes given.
 void planes_to_rgb(const plane_buffers& planes, const bitmap_header& header, const palette& colours,
                    display_mode mode, line_palettes* lines, std::span<std::uint8_t> pixels);
+
+}  // namespace vexlora::detail

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace vexlora::detail {
+
 namespace {
 
 unsigned plane_bit(const std::uint8_t* row, std::size_t x) {
@@ -56,3 +58,5 @@ void transparent_colour_alpha(std::span<const std::uint8_t> values, std::uint16_
     std::transform(values.begin(), values.end(), out.begin(),
                    [transparent](std::uint8_t value) { return value == transparent ? 0 : 255; });
 }
+
+}  // namespace vexlora::detail

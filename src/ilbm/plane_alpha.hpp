@@ -8,6 +8,8 @@
 #include "ilbm/plane_buffers.hpp"
 #include "memory/picture_allocator.hpp"
 
+namespace vexlora::detail {
+
 // Whether the header gives alpha: a transparent colour means nothing to true colour.
 bool bitmap_has_alpha(const bitmap_header& header);
 
@@ -18,3 +20,5 @@ void planes_to_alpha(const plane_buffers& planes, const bitmap_header& header, s
 // One row of chunky pixel values: 0 where the value is the transparent colour, 255 elsewhere.
 void transparent_colour_alpha(std::span<const std::uint8_t> values, std::uint16_t transparent,
                               std::span<std::uint8_t> out);
+
+}  // namespace vexlora::detail

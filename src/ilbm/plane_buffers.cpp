@@ -9,6 +9,8 @@
 #include "iff/image_chunk.hpp"
 #include "ilbm/byterun1.hpp"
 
+namespace vexlora::detail {
+
 namespace {
 
 // An uncompressed row takes what is left of the body, at most a whole row.
@@ -167,3 +169,5 @@ bool decode_body(const chunk_index& index, const bitmap_header& header, plane_bu
     }
     return true;
 }
+
+}  // namespace vexlora::detail

@@ -9,6 +9,8 @@
 #include "memory/picture_allocator.hpp"
 #include "notes/notes.hpp"
 
+namespace vexlora::detail {
+
 // Row y of a plane starts at y * row_bytes; the most significant bit is the leftmost pixel.
 using plane_buffers = std::vector<byte_buffer>;
 
@@ -36,3 +38,5 @@ plane_buffers create_plane_buffers(const bitmap_header& header, bool with_alpha 
 // From the first row and plane that decodes to nothing, every later one does too
 // (the body is spent, or rows have no bytes): they are one empty_rows note.
 bool decode_body(const chunk_index& index, const bitmap_header& header, plane_buffers& planes, note_list& notes);
+
+}  // namespace vexlora::detail

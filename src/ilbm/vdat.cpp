@@ -8,6 +8,8 @@
 
 #include "iff/image_chunk.hpp"
 
+namespace vexlora::detail {
+
 namespace {
 
 // The plane as a sequence of big-endian words, column after column. The place is
@@ -264,3 +266,5 @@ bool decode_vdat_body(const chunk_index& index, const bitmap_header& header, pla
     }
     return true;
 }
+
+}  // namespace vexlora::detail

@@ -9,6 +9,8 @@
 #include "ilbm/plane_buffers.hpp"
 #include "notes/notes.hpp"
 
+namespace vexlora::detail {
+
 enum class vdat_fill : std::uint8_t {
     full,
     short_of_plane,  // the data ends before the plane is full: the rest stays 0
@@ -21,3 +23,5 @@ vdat_fill unpack_vdat(std::span<const std::uint8_t> vdat, std::span<std::uint8_t
                  std::size_t height);
 
 bool decode_vdat_body(const chunk_index& index, const bitmap_header& header, plane_buffers& planes, note_list& notes);
+
+}  // namespace vexlora::detail

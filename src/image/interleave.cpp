@@ -6,6 +6,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace vexlora::detail {
+
 void interleave_row(const std::uint8_t* red, const std::uint8_t* green, const std::uint8_t* blue, std::size_t count,
                     std::uint8_t* out) {
     std::size_t x = 0;
@@ -45,3 +47,5 @@ void interleave_row(const std::uint8_t* red, const std::uint8_t* green, const st
         out[3 * x + 2] = blue[x];
     }
 }
+
+}  // namespace vexlora::detail

@@ -5,6 +5,8 @@
 
 #include "memory/picture_allocator.hpp"
 
+namespace vexlora::detail {
+
 // width x height x 3 bytes: rows top to bottom, pixels left to right, red green blue.
 using rgb_pixels = byte_buffer;
 
@@ -29,3 +31,5 @@ struct pixel_target {
 };
 
 inline pixel_target target_of(rgb_image& image) { return {image.width, image.height, image.pixels, image.alpha}; }
+
+}  // namespace vexlora::detail

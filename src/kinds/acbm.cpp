@@ -6,6 +6,8 @@
 #include "ilbm/bitplane_picture.hpp"
 #include "kinds/ilbm.hpp"
 
+namespace vexlora::detail {
+
 bool read_abit_planes(const chunk_index& index, const bitmap_header& header, plane_buffers& planes, note_list& notes) {
     const chunk_ref abit = find_image_chunk(index, ids::abit, notes);
     if (abit.size == 0) {
@@ -47,3 +49,5 @@ bool decode_acbm(const picture_form& form, const picture_header& header, const p
              note_list& notes) {
     return bitplane_picture(form, header.bitmap, read_abit_planes, out, notes);
 }
+
+}  // namespace vexlora::detail

@@ -10,6 +10,8 @@
 #include "kinds/picture_header.hpp"
 #include "notes/notes.hpp"
 
+namespace vexlora::detail {
+
 // The chunks it reads through the index.
 inline constexpr auto acbm_chunk_ids = joined_ids(indexed_picture_chunk_ids, std::array{ids::abit});
 
@@ -21,3 +23,5 @@ plane_filler acbm_plane_filler(const bitmap_header& bitmap);
 std::optional<picture_header> read_acbm_header(const picture_form& form, note_list& notes);
 bool decode_acbm(const picture_form& form, const picture_header& header, const pixel_target& out,
              note_list& notes);
+
+}  // namespace vexlora::detail

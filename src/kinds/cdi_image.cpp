@@ -8,6 +8,8 @@
 #include "iff/image_chunk.hpp"
 #include "image/interleave.hpp"
 
+namespace vexlora::detail {
+
 namespace {
 
 constexpr std::uint16_t rgb888 = 1;
@@ -348,3 +350,5 @@ bool decode_cdi_image(const picture_form& form, const picture_header& header, co
     }
     return true;
 }
+
+}  // namespace vexlora::detail

@@ -11,6 +11,8 @@
 #include "kinds/picture_header.hpp"
 #include "notes/notes.hpp"
 
+namespace vexlora::detail {
+
 // How a CD-i IMAG's pixels are coded and laid out.
 struct cdi_layout {
     std::uint16_t model = 0;        // the IHDR's model number: CLUT8, CLUT7, CLUT4, RL7 or DYUV
@@ -27,3 +29,5 @@ inline constexpr std::array<fourcc, 5> cdi_image_chunk_ids = {ids::ihdr, ids::ip
 std::optional<picture_header> read_cdi_image_header(const picture_form& form, note_list& notes);
 bool decode_cdi_image(const picture_form& form, const picture_header& header, const pixel_target& out,
              note_list& notes);
+
+}  // namespace vexlora::detail

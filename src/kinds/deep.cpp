@@ -10,6 +10,8 @@
 #include "iff/image_chunk.hpp"
 #include "kinds/tvdc.hpp"
 
+namespace vexlora::detail {
+
 namespace {
 
 constexpr std::uint16_t no_compression = 0;
@@ -299,3 +301,5 @@ bool decode_deep(const picture_form& form, const picture_header& header, const p
     }
     return true;
 }
+
+}  // namespace vexlora::detail

@@ -11,6 +11,8 @@
 #include "kinds/picture_header.hpp"
 #include "notes/notes.hpp"
 
+namespace vexlora::detail {
+
 // How a DEEP pixel is laid out: which bytes carry red, green and blue.
 struct deep_layout {
     std::uint16_t compression = 0;  // 0 none, 1 pixel runs, 5 TVDC deltas
@@ -30,3 +32,5 @@ inline constexpr std::array<fourcc, 5> deep_chunk_ids = {ids::dgbl, ids::dpel, i
 std::optional<picture_header> read_deep_header(const picture_form& form, note_list& notes);
 bool decode_deep(const picture_form& form, const picture_header& header, const pixel_target& out,
              note_list& notes);
+
+}  // namespace vexlora::detail

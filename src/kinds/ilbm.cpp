@@ -5,6 +5,8 @@
 #include "ilbm/plane_buffers.hpp"
 #include "ilbm/vdat.hpp"
 
+namespace vexlora::detail {
+
 picture_header bitplane_header(const chunk_index& index, const bitmap_header& bitmap) {
     picture_header header;
     header.width = bitmap.width;
@@ -34,3 +36,5 @@ bool decode_ilbm(const picture_form& form, const picture_header& header, const p
              note_list& notes) {
     return bitplane_picture(form, header.bitmap, ilbm_plane_filler(header.bitmap), out, notes);
 }
+
+}  // namespace vexlora::detail

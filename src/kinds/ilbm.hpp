@@ -9,6 +9,8 @@
 #include "kinds/picture_header.hpp"
 #include "notes/notes.hpp"
 
+namespace vexlora::detail {
+
 // The chunks it reads through the index, and those the frames of an ANIM (FORM ILBMs) carry.
 inline constexpr auto ilbm_chunk_ids =
     joined_ids(indexed_picture_chunk_ids, std::array{ids::body, ids::anhd, ids::dlta, ids::dpan});
@@ -22,3 +24,5 @@ picture_header bitplane_header(const chunk_index& index, const bitmap_header& bi
 std::optional<picture_header> read_ilbm_header(const picture_form& form, note_list& notes);
 bool decode_ilbm(const picture_form& form, const picture_header& header, const pixel_target& out,
              note_list& notes);
+
+}  // namespace vexlora::detail

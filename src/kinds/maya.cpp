@@ -8,6 +8,8 @@
 
 #include "iff/maya_groups.hpp"
 
+namespace vexlora::detail {
+
 namespace {
 
 constexpr std::uint32_t flag_rgb = 1;
@@ -342,3 +344,5 @@ bool decode_maya(const picture_form& form, const picture_header& header, const p
     tiles.note_counts(notes);
     return true;
 }
+
+}  // namespace vexlora::detail

@@ -9,6 +9,10 @@
 #include "kinds/picture_header.hpp"
 #include "notes/notes.hpp"
 
+namespace vexlora::detail {
+
 std::optional<picture_header> read_maya_header(const picture_form& form, note_list& notes);
 bool decode_maya(const picture_form& form, const picture_header& header, const pixel_target& out,
              note_list& notes);
+
+}  // namespace vexlora::detail

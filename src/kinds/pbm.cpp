@@ -12,6 +12,8 @@
 #include "ilbm/pixels.hpp"
 #include "ilbm/plane_alpha.hpp"
 
+namespace vexlora::detail {
+
 namespace {
 
 std::size_t padded_width(const bitmap_header& header) {
@@ -89,3 +91,5 @@ bool decode_pbm(const picture_form& form, const picture_header& header, const pi
     }
     return true;
 }
+
+}  // namespace vexlora::detail

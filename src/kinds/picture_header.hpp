@@ -10,6 +10,8 @@
 #include "ilbm/bitmap_header.hpp"
 #include "notes/notes.hpp"
 
+namespace vexlora::detail {
+
 // A kind's own layout of its pixels (deep_layout, rgfx_layout...), stored by its header
 // reader and read back by its decoder: a few bytes of any trivially copyable struct, so
 // that the shared header knows no kind. The struct's tag goes with the bytes, and a
@@ -76,3 +78,5 @@ std::optional<Layout> layout_of(const picture_header& header, note_list& notes) 
     }
     return layout;
 }
+
+}  // namespace vexlora::detail

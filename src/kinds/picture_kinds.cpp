@@ -13,6 +13,8 @@
 #include "kinds/rgbn.hpp"
 #include "kinds/rgfx.hpp"
 
+namespace vexlora::detail {
+
 namespace {
 
 constexpr std::array rows = {
@@ -209,3 +211,5 @@ fourcc image_chunk_of(fourcc group, fourcc form_type) {
     const std::optional<picture_kind> kind = kind_of_form(form_type);
     return kind && kind_row(*kind).group == group ? kind_row(*kind).image_chunk : 0;
 }
+
+}  // namespace vexlora::detail

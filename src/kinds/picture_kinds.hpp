@@ -16,6 +16,8 @@
 #include "kinds/picture_header.hpp"
 #include "notes/notes.hpp"
 
+namespace vexlora::detail {
+
 // A kind is the position of its row in the table (picture_kinds.cpp), and names no
 // kind of its own: a list of kinds beside the rows could hold one they lack, and a
 // switch over such a list could hide it behind a default. Everything said of a kind
@@ -68,3 +70,5 @@ std::optional<picture_kind> kind_of_form(fourcc form_type);
 // The chunk holding the pixels of a type in a group of `group` (FORM, FOR4), 0 when
 // the type is no picture there.
 fourcc image_chunk_of(fourcc group, fourcc form_type);
+
+}  // namespace vexlora::detail

@@ -6,6 +6,8 @@
 
 #include "iff/image_chunk.hpp"
 
+namespace vexlora::detail {
+
 namespace {
 
 struct colour_run {
@@ -97,3 +99,5 @@ bool decode_rgbn(const picture_form& form, const picture_header& header, const p
     }
     return true;
 }
+
+}  // namespace vexlora::detail

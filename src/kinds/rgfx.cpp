@@ -20,6 +20,8 @@
 
 #include "iff/image_chunk.hpp"
 
+namespace vexlora::detail {
+
 namespace {
 
 constexpr std::uint32_t no_compression = 0;
@@ -418,3 +420,5 @@ bool decode_rgfx(const picture_form& form, const picture_header& header, const p
     }
     return true;
 }
+
+}  // namespace vexlora::detail

@@ -11,6 +11,8 @@
 #include "kinds/picture_header.hpp"
 #include "notes/notes.hpp"
 
+namespace vexlora::detail {
+
 // How an RGFX pixel is stored.
 struct rgfx_layout {
     std::uint32_t pixel_type = 0;  // the low bits of bitmapType: 0x001 chunky ... 0x200 float ARGB
@@ -25,3 +27,5 @@ inline constexpr std::array<fourcc, 3> rgfx_chunk_ids = {ids::rghd, ids::rcol, i
 std::optional<picture_header> read_rgfx_header(const picture_form& form, note_list& notes);
 bool decode_rgfx(const picture_form& form, const picture_header& header, const pixel_target& out,
              note_list& notes);
+
+}  // namespace vexlora::detail

@@ -5,6 +5,8 @@
 
 #include "image/interleave.hpp"
 
+namespace vexlora::detail {
+
 namespace {
 
 constexpr std::size_t effect_count = 512;
@@ -145,3 +147,5 @@ bool unpack_tvdc_row(tvdc_rows& rows, std::span<const std::uint8_t> body, std::s
     }
     return false;
 }
+
+}  // namespace vexlora::detail

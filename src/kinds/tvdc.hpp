@@ -13,6 +13,8 @@
 #include "kinds/deep.hpp"
 #include "notes/notes.hpp"
 
+namespace vexlora::detail {
+
 using tvdc_table = std::array<std::int16_t, 16>;
 
 // TVDC's table of deltas, or nothing with an error note.
@@ -43,3 +45,5 @@ struct tvdc_rows {
 // The next row from `body` at `at` (moved past it) into `width` RGB pixels at `out`.
 // False when the body ends inside the row: the samples it decoded are kept, the rest 0.
 bool unpack_tvdc_row(tvdc_rows& rows, std::span<const std::uint8_t> body, std::size_t& at, std::uint8_t* out);
+
+}  // namespace vexlora::detail

@@ -6,6 +6,8 @@
 
 #include "ilbm/plane_buffers.hpp"
 
+namespace vexlora::detail {
+
 std::optional<opened_picture> open_picture(std::span<const std::uint8_t> file, note_list& notes) {
     return open_picture(file, picture_query{}, notes);
 }
@@ -226,3 +228,5 @@ std::optional<picture_frame> next_frame(picture_frames& frames, note_list& notes
     }
     return frame;
 }
+
+}  // namespace vexlora::detail

@@ -24,6 +24,8 @@
 #include "kinds/picture_kinds.hpp"
 #include "notes/notes.hpp"
 
+namespace vexlora::detail {
+
 // A picture found in a file and its header read; it points into the file's bytes,
 // which must outlive it.
 struct opened_picture {
@@ -93,3 +95,5 @@ std::uint64_t frames_memory_need(const picture_frames& frames);
 std::optional<picture_frame> next_frame(picture_frames& frames, note_list& notes);
 // The same into `out` (zero, the picture's size; alpha only for a still's frame that has room for it).
 bool next_frame_into(picture_frames& frames, frame_duration& duration, const pixel_target& out, note_list& notes);
+
+}  // namespace vexlora::detail

@@ -19,6 +19,8 @@
 #include "library/picture_library.hpp"
 #include "library/vexlora_notes.hpp"
 
+using namespace vexlora::detail;
+
 struct vexlora_picture {
     std::span<const std::uint8_t> file;
     vexlora_limits limits{VEXLORA_DEFAULT_MAX_MEMORY, 0};

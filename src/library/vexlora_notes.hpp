@@ -3,5 +3,5 @@
 #include "notes/notes.hpp"
 
 struct vexlora_notes {
-    note_list list;
+    vexlora::detail::note_list list;
 };

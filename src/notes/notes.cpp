@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace vexlora::detail {
+
 void note_warning(note_list& notes, std::string text, note_code code) {
     notes.push_back({note_severity::warning, code, std::move(text), {}});
 }
@@ -29,3 +31,5 @@ std::string first_error(const note_list& notes) {
         std::find_if(notes.begin(), notes.end(), [](const note& n) { return n.severity == note_severity::error; });
     return found == notes.end() ? std::string() : found->text;
 }
+
+}  // namespace vexlora::detail

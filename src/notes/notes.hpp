@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace vexlora::detail {
+
 enum class note_severity : std::uint8_t { warning, error };
 
 // Where a caller must branch on what happened; `general` for everything else.
@@ -52,3 +54,5 @@ std::string empty_row_text(std::size_t row, std::size_t plane);
 
 // The first error's text, for front ends that give one reason; empty when there is none.
 std::string first_error(const note_list& notes);
+
+}  // namespace vexlora::detail

@@ -11,6 +11,8 @@
 #include "library/picture_library.hpp"
 #include "support/anim_builder.hpp"
 
+using namespace vexlora::detail;
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::cerr << "usage: make_viewer_anim OUT.anim\n";

@@ -23,6 +23,8 @@
 #include "support/maya_builder.hpp"
 #include "support/run_program.hpp"
 
+using namespace vexlora::detail;
+
 namespace {
 
 namespace fs = std::filesystem;

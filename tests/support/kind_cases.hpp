@@ -12,6 +12,8 @@
 
 #include "support/unit_support.hpp"
 
+using namespace vexlora::detail;
+
 namespace unit {
 
 struct kind_case {

@@ -28,6 +28,8 @@
 #include "library/vexlora_notes.hpp"
 #include "support/ilbm_builder.hpp"
 
+using namespace vexlora::detail;
+
 namespace unit {
 
 std::vector<console_piece> rendered_pieces(const note_list& notes);

@@ -14,6 +14,8 @@
 #include "thumbnailer/make_thumbnail.hpp"
 #include "thumbnailer/thumbnail_size.hpp"
 
+using namespace vexlora::detail;
+
 namespace {
 
 struct size_case {

@@ -12,6 +12,8 @@
 #include "e2e/e2e_common.hpp"
 #include "library/picture_library.hpp"
 
+using namespace vexlora::detail;
+
 namespace {
 
 using e2e::fs::path;

@@ -11,6 +11,8 @@
 #include "library/picture_library.hpp"
 #include "support/alpha_builder.hpp"
 
+using namespace vexlora::detail;
+
 namespace {
 
 class alpha_kinds : public testing::TestWithParam<fixture::alpha_case> {};

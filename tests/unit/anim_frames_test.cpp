@@ -13,6 +13,8 @@
 #include "library/picture_library.hpp"
 #include "support/anim_builder.hpp"
 
+using namespace vexlora::detail;
+
 namespace {
 
 using fixture::anim_frame;

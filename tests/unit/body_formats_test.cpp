@@ -17,6 +17,8 @@
 #include "support/ilbm_builder.hpp"
 #include "support/unit_support.hpp"
 
+using namespace vexlora::detail;
+
 namespace {
 
 using fixture::bytes;

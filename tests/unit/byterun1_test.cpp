@@ -11,6 +11,8 @@
 #include "ilbm/byterun1.hpp"
 #include "support/ilbm_builder.hpp"
 
+using namespace vexlora::detail;
+
 namespace {
 
 using bytes = std::vector<std::uint8_t>;

@@ -17,6 +17,8 @@
 #include "support/kind_cases.hpp"
 #include "support/unit_support.hpp"
 
+using namespace vexlora::detail;
+
 namespace {
 
 using fixture::bytes;

@@ -12,6 +12,8 @@
 #include "support/kinds_builder.hpp"
 #include "support/line_palette_builder.hpp"
 
+using namespace vexlora::detail;
+
 namespace {
 
 using fixture::bytes;

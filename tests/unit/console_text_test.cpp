@@ -9,6 +9,8 @@
 #include "console/text.hpp"
 #include "support/unit_support.hpp"
 
+using namespace vexlora::detail;
+
 namespace {
 
 struct quote_case {

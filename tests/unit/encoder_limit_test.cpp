@@ -15,6 +15,8 @@
 #include "support/ilbm_builder.hpp"
 #include "support/unit_support.hpp"
 
+using namespace vexlora::detail;
+
 namespace {
 
 struct size_case {

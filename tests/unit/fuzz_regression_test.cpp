@@ -20,6 +20,8 @@
 #include "png_output/png_output.hpp"
 #include "thumbnailer/make_thumbnail.hpp"
 
+using namespace vexlora::detail;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -17,6 +17,8 @@
 #include "support/line_palette_builder.hpp"
 #include "support/unit_support.hpp"
 
+using namespace vexlora::detail;
+
 namespace {
 
 using fixture::bytes;

@@ -13,6 +13,8 @@
 #include "iff/chunk_ids.hpp"
 #include "kinds/picture_kinds.hpp"
 
+using namespace vexlora::detail;
+
 namespace {
 
 std::string page_text(const std::string& name) {

@@ -14,6 +14,8 @@
 #include "support/maya_builder.hpp"
 #include "support/unit_support.hpp"
 
+using namespace vexlora::detail;
+
 namespace {
 
 using fixture::bytes;

@@ -13,6 +13,8 @@
 #include "support/kinds_builder.hpp"
 #include "support/unit_support.hpp"
 
+using namespace vexlora::detail;
+
 namespace {
 
 using fixture::bytes;

@@ -23,6 +23,8 @@
 #include "support/unit_support.hpp"
 #include "vexlora/vexlora.h"
 
+using namespace vexlora::detail;
+
 namespace {
 
 using fixture::bytes;

@@ -8,6 +8,8 @@
 #include "convert/render_notes.hpp"
 #include "support/unit_support.hpp"
 
+using namespace vexlora::detail;
+
 namespace {
 
 using unit::pieces_are;

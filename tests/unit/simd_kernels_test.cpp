@@ -12,6 +12,8 @@
 #include "ilbm/pixels.hpp"
 #include "image/interleave.hpp"
 
+using namespace vexlora::detail;
+
 namespace {
 
 using bytes = std::vector<std::uint8_t>;
