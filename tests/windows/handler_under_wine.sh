@@ -248,6 +248,8 @@ expect_thumbnails lbm_over_another_handler "$lbm" "$thumbnails/lbm_reference"
 classes_state "$thumbnails/after_regsvr32"
 same_state regsvr32 "$thumbnails/before_regsvr32" "$thumbnails/after_regsvr32" || true
 ((failures > start)) || echo "ok regsvr32: registered twice, unregistered once, the other program's keys as they were"
-"$wine" reg delete 'HKCU\Software\Classes\.iff' /f >/dev/null
-"$wine" reg delete 'HKCU\Software\Classes\.lbm' /f >/dev/null
-"$wine" reg delete 'HKCU\Software\Classes\.ilbm' /f >/dev/null
+# Clearing away the other program's keys for the tests after these: a reg that fails here (seen
+# once, under load) says nothing of the handler, and must not end the run.
+for extension in .iff .lbm .ilbm; do
+  "$wine" reg delete "HKCU\\Software\\Classes\\$extension" /f >/dev/null 2>&1 || true
+done
