@@ -150,7 +150,8 @@ printf 'not a picture\r\n' >"$damaged/text.iff"
 : >"$damaged/empty.lbm"
 # Pictures whose file and pixels take blocks of 2 MiB and more, which the handler keeps for the
 # next thumbnail of its process: each takes blocks an earlier one gave back, bytes and all (smaller,
-# with alpha, larger), past the 128 MiB kept, so that the oldest go; and each must be Linux's.
+# with alpha, larger), past the 128 MiB kept, so that the oldest go, and each is made twice, the
+# second time from its own blocks; each must be Linux's.
 # be NUMBER BYTES: the number big-endian, as printf escapes.
 be() {
   local i
@@ -215,7 +216,7 @@ check_registered registration "$thumbnails/registered_zip" "$(windows_path "$unz
 expect_thumbnails corpus "$corpus" "$thumbnails/corpus_reference"
 expect_thumbnails corpus_in_memory "$corpus" "$thumbnails/corpus_reference" --stream memory
 expect_thumbnails damaged "$damaged" "$thumbnails/damaged_reference"
-expect_thumbnails big_pictures_one_process "$big" "$thumbnails/big_reference"
+expect_thumbnails big_pictures_one_process "$big" "$thumbnails/big_reference" --repeat 2
 # Streams that give a few bytes a read are read to the end; those that fail, or end before the size
 # they claim, fail the thumbnail; one claiming more than the cap is refused before any read.
 stream_files=(checker.ilbm acbm_masked.acbm deep_alpha_after_colours.deep anim_opJ.anim)
