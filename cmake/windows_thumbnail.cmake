@@ -45,3 +45,13 @@ set_target_properties(thumbnail_host PROPERTIES C_STANDARD 11 C_STANDARD_REQUIRE
 target_compile_options(thumbnail_host PRIVATE ${vexlora_warnings})
 target_link_options(thumbnail_host PRIVATE -municode)
 target_link_libraries(thumbnail_host PRIVATE ole32 uuid shlwapi gdi32 advapi32)
+
+# The thumbnailer's work timed inside one process, as on Linux, for bench/windows_thumbnail.sh.
+add_executable(bench_thumbnail_calls EXCLUDE_FROM_ALL bench/thumbnail_calls.cpp)
+target_compile_options(bench_thumbnail_calls PRIVATE ${vexlora_warnings})
+target_link_libraries(bench_thumbnail_calls PRIVATE vexlora_thumbnail)
+
+# The allocator's kept blocks under wine, for scripts/test_windows.sh.
+add_executable(picture_blocks EXCLUDE_FROM_ALL tests/windows/picture_blocks.cpp)
+target_compile_options(picture_blocks PRIVATE ${vexlora_warnings})
+target_link_libraries(picture_blocks PRIVATE vexlora_memory)

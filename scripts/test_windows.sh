@@ -28,7 +28,7 @@ if [[ -z $linux_build ]]; then
   linux_build=$root/build
 fi
 exe=$(bash scripts/windows.sh)
-cmake --build --preset windows -j "$(nproc)" --target thumbnail_host >/dev/null
+cmake --build --preset windows -j "$(nproc)" --target thumbnail_host picture_blocks >/dev/null
 frames_exe=$root/build-windows/vexlora-frames.exe
 handler_dll=$root/build-windows/vexlora-thumbnailer.dll
 host=$root/build-windows/thumbnail_host.exe

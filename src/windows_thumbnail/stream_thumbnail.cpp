@@ -11,6 +11,11 @@
 
 namespace {
 
+// Explorer's thumbnail process makes one thumbnail after another, a folder at a time: the big
+// blocks of one are kept for the next, as much as a 4096 x 4096 true-colour picture takes (118
+// MiB: its file, planes and pixels), so that the next needs no fresh pages.
+constexpr std::size_t kept_picture_bytes = std::size_t{128} << 20;
+
 // Explorer hands over files of any size: the cap is checked against the stream's own size
 // before a byte is read, and a stream that ends early, or fails, fails the thumbnail.
 HRESULT read_stream(IStream& stream, byte_buffer& bytes) {
@@ -80,6 +85,7 @@ HRESULT make_bitmap(const pixel_rows& rows, HBITMAP* bitmap) {
 }
 
 HRESULT stream_thumbnail(IStream& stream, UINT longest, HBITMAP* bitmap, WTS_ALPHATYPE* alpha) {
+    keep_freed_picture_bytes(kept_picture_bytes);
     byte_buffer bytes;
     const HRESULT read = read_stream(stream, bytes);
     if (FAILED(read)) {

@@ -1,10 +1,12 @@
 // The thumbnail's size from the picture's sides and pixel aspect, and the box filter, on pixels in memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/picture_library.hpp"
@@ -139,6 +141,80 @@ TEST(BoxFilter, AveragesAlphaAsAChannelOfItsOwn) {
     // 1.5 source pixels each: (a + b / 2) / 1.5 and (b / 2 + c) / 1.5.
     EXPECT_EQ(std::vector<std::uint8_t>(out.pixels.begin(), out.pixels.end()),
               (std::vector<std::uint8_t>{167, 17, 17, 85, 33, 77, 50, 152}));
+}
+
+// The area average as its definition reads, one output pixel at a time: every source pixel's
+// value times the overlap of the two pixels' spans in either direction, in units where a source
+// pixel is the output's length and an output pixel the source's, rounded once.
+std::vector<std::uint8_t> area_average(const pixel_rows& picture, std::uint32_t width, std::uint32_t height) {
+    const auto overlap = [](std::uint64_t source, std::uint64_t output, std::uint64_t source_count,
+                            std::uint64_t output_count) -> std::uint64_t {
+        const std::uint64_t start = std::max(source * output_count, output * source_count);
+        const std::uint64_t end = std::min((source + 1) * output_count, (output + 1) * source_count);
+        return end > start ? end - start : 0;
+    };
+    const std::uint64_t area = std::uint64_t{picture.width} * picture.height;
+    std::vector<std::uint8_t> out;
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            for (std::uint32_t c = 0; c < picture.channels; ++c) {
+                std::uint64_t sum = 0;
+                for (std::uint32_t sy = 0; sy < picture.height; ++sy) {
+                    const std::uint64_t across = overlap(sy, y, picture.height, height);
+                    for (std::uint32_t sx = 0; across != 0 && sx < picture.width; ++sx) {
+                        const std::uint8_t value =
+                            picture.pixels[std::size_t{sy} * picture.stride + std::size_t{sx} * picture.channels + c];
+                        sum += value * across * overlap(sx, x, picture.width, width);
+                    }
+                }
+                out.push_back(static_cast<std::uint8_t>((sum + area / 2) / area));
+            }
+        }
+    }
+    return out;
+}
+
+// Noise through every ratio from a whole one to one just short of the picture, rows padded past
+// their pixels, RGB and RGBA: each byte is the exact area average, whatever order the sums take.
+TEST(BoxFilter, GivesTheExactAreaAverageOfNoise) {
+    std::uint32_t state = 12345;
+    const auto noise = [&state] {
+        state = state * 1103515245U + 12345U;
+        return static_cast<std::uint8_t>(state >> 23);
+    };
+    for (const std::uint32_t channels : {3U, 4U}) {
+        for (const auto& [width, height] : {std::pair{37U, 23U}, std::pair{64U, 48U}, std::pair{5U, 130U}}) {
+            const std::size_t stride = std::size_t{width} * channels + 5;
+            std::vector<std::uint8_t> bytes(stride * height);
+            for (std::uint8_t& byte : bytes) {
+                byte = noise();
+            }
+            const pixel_rows picture{bytes.data(), width, height, stride, channels};
+            for (const auto& [out_width, out_height] : {std::pair{width, height}, std::pair{width - 1, height - 1},
+                                                        std::pair{width / 2, height / 3}, std::pair{3U, 7U},
+                                                        std::pair{1U, 1U}, std::pair{width, 2U}}) {
+                const thumbnail_pixels out = box_filter(picture, out_width, out_height);
+                ASSERT_EQ(out.channels, channels);
+                EXPECT_EQ(std::vector<std::uint8_t>(out.pixels.begin(), out.pixels.end()),
+                          area_average(picture, out_width, out_height))
+                    << width << "x" << height << "x" << channels << " to " << out_width << "x" << out_height;
+            }
+        }
+    }
+}
+
+// A column of 16,843,010 white rows (one row of bytes, stride 0) adds up past 32 bits in every
+// output row of its height or less: the sums must not wrap.
+TEST(BoxFilter, SumsATallPictureWithoutWrapping) {
+    const std::uint8_t white[4] = {255, 255, 255, 255};
+    const std::uint32_t tall = 16843010;
+    const pixel_rows picture{white, 1, tall, 0, 4};
+    for (const std::uint32_t out_height : {1U, 3U}) {
+        const thumbnail_pixels out = box_filter(picture, 1, out_height);
+        EXPECT_EQ(std::vector<std::uint8_t>(out.pixels.begin(), out.pixels.end()),
+                  std::vector<std::uint8_t>(std::size_t{out_height} * 4, 255))
+            << out_height;
+    }
 }
 
 std::vector<std::uint8_t> channels_of(const pixel_rows& rows, std::size_t first, std::size_t count) {

@@ -3,6 +3,12 @@
 # does what Explorer does with the handler, and each thumbnail is held against Linux's.
 
 echo "== the thumbnail handler"
+# The allocator's kept blocks, which the handler uses, checked alone first.
+if blocks=$(timeout 60 "$wine" "$root/build-windows/picture_blocks.exe" 2>&1 | tr -d '\r'); then
+  echo "ok picture blocks: $(grep -c '^ok ' <<<"$blocks") checks of the blocks kept for reuse"
+else
+  fail "picture blocks" "$(grep -v '^ok ' <<<"$blocks")"
+fi
 handler_ids=$root/build-windows/windows_thumbnail/windows_thumbnail/handler_ids.h
 clsid=$(sed -n 's/^#define VEXLORA_HANDLER_CLSID L"\(.*\)"$/\1/p' "$handler_ids")
 mapfile -t extensions < <(grep -o 'L"\.[a-z0-9]*"' "$handler_ids" | tr -d 'L"')
@@ -142,8 +148,45 @@ for file in ham8.iff deep_5.deep anim_op5.anim rgfx_rgb24_zlib.iff maya_rgba8_ru
 done
 printf 'not a picture\r\n' >"$damaged/text.iff"
 : >"$damaged/empty.lbm"
+# Pictures whose file and pixels take blocks of 2 MiB and more, which the handler keeps for the
+# next thumbnail of its process: each takes blocks an earlier one gave back, bytes and all (smaller,
+# with alpha, larger), past the 128 MiB kept, so that the oldest go, and each is made twice, the
+# second time from its own blocks; each must be Linux's.
+# be NUMBER BYTES: the number big-endian, as printf escapes.
+be() {
+  local i
+  for ((i = $2 - 1; i >= 0; i--)); do printf '\\x%02x' $((($1 >> (8 * i)) & 255)); done
+}
+# big_picture NAME WIDTH HEIGHT PLANES MASKING: an uncompressed ILBM of random bits, with a random
+# palette below 24 planes.
+big_picture() {
+  local width=$2 height=$3 planes=$4 masking=$5
+  local row_bytes=$(((width + 15) / 16 * 2)) rows=$((planes + (masking == 1 ? 1 : 0))) palette=0
+  ((planes >= 24)) || palette=$((3 << planes))
+  local body=$((row_bytes * rows * height))
+  local form=$((4 + 28 + (palette > 0 ? 8 + palette : 0) + 8 + body))
+  {
+    printf "FORM$(be "$form" 4)ILBMBMHD$(be 20 4)$(be "$width" 2)$(be "$height" 2)$(be 0 4)"
+    printf "$(be "$planes" 1)$(be "$masking" 1)$(be 0 4)\\x01\\x01$(be "$width" 2)$(be "$height" 2)"
+    if ((palette > 0)); then
+      printf "CMAP$(be "$palette" 4)"
+      head -c "$palette" /dev/urandom
+    fi
+    printf "BODY$(be "$body" 4)"
+    head -c "$body" /dev/urandom
+  } >"$1"
+}
+big=$thumbnails/big_inputs
+mkdir -p "$big"
+big_picture "$big/a_2400x1800.iff" 2400 1800 24 0
+big_picture "$big/b_1700x1300_mask.iff" 1700 1300 24 1
+big_picture "$big/c_3000x2000_8.ilbm" 3000 2000 8 0
+big_picture "$big/d_1200x900.iff" 1200 900 24 0
+big_picture "$big/e_4000x4000.iff" 4000 4000 24 0
+big_picture "$big/f_2000x1600.iff" 2000 1600 24 0
 linux_reference "$corpus" "$thumbnails/corpus_reference"
 linux_reference "$damaged" "$thumbnails/damaged_reference"
+linux_reference "$big" "$thumbnails/big_reference"
 grep -qxF 'huge_header.iff: failed' "$thumbnails/damaged_reference/lines" ||
   fail damaged "vexlora-thumbnailer did not refuse the 65535 x 65535 header"
 if [[ -n $real_files ]]; then
@@ -173,6 +216,7 @@ check_registered registration "$thumbnails/registered_zip" "$(windows_path "$unz
 expect_thumbnails corpus "$corpus" "$thumbnails/corpus_reference"
 expect_thumbnails corpus_in_memory "$corpus" "$thumbnails/corpus_reference" --stream memory
 expect_thumbnails damaged "$damaged" "$thumbnails/damaged_reference"
+expect_thumbnails big_pictures_one_process "$big" "$thumbnails/big_reference" --repeat 2
 # Streams that give a few bytes a read are read to the end; those that fail, or end before the size
 # they claim, fail the thumbnail; one claiming more than the cap is refused before any read.
 stream_files=(checker.ilbm acbm_masked.acbm deep_alpha_after_colours.deep anim_opJ.anim)

@@ -2,7 +2,7 @@
  * from the registry for the file's extension, created with CoCreateInstance, given the file
  * as a stream, asked for GetThumbnail, and the bitmap's pixels read back with GetDIBits.
  *
- *   thumbnail_host [--size N] [--stream KIND] OUTPUT_FOLDER FILE...
+ *   thumbnail_host [--size N] [--stream KIND] [--repeat N] OUTPUT_FOLDER FILE...
  *
  * One line a file on standard output: "NAME: WxH rgb" or "NAME: WxH argb" with NAME.ppm
  * (and for argb NAME.pgm, the alpha) written to OUTPUT_FOLDER, "NAME: failed 0xHRESULT", or
@@ -14,7 +14,9 @@
  *   trickle     a stream that gives at most 997 bytes a read
  *   failing     the same up to half the file, then STG_E_READFAULT
  *   short       a stream whose Stat claims 100 bytes more than it gives
- *   oversized   a stream whose Stat claims 4 GiB */
+ *   oversized   a stream whose Stat claims 4 GiB
+ * --repeat N makes each thumbnail N times, each with a new handler and stream, and adds a line
+ * "NAME: N calls, first F ms, then median M ms, ..." timing Initialize and GetThumbnail. */
 #define COBJMACROS
 #include <windows.h>
 #include <objbase.h>
@@ -313,47 +315,41 @@ static HRESULT save_bitmap(HBITMAP bitmap, WTS_ALPHATYPE alpha, const wchar_t* f
     return S_OK;
 }
 
-static void thumbnail_of(const wchar_t* path, enum stream_kind kind, UINT size, const wchar_t* folder) {
-    const wchar_t* name = PathFindFileNameW(path);
-    CLSID clsid;
+/* Explorer's work for one thumbnail: a new handler, given a new stream over the file. Only
+ * Initialize and GetThumbnail are timed, what the handler costs a surrogate process that is
+ * running already; the stream and the object are the shell's. */
+static HRESULT one_thumbnail(const CLSID* clsid, const wchar_t* path, enum stream_kind kind, const BYTE* bytes,
+                             DWORD length, test_stream* own, UINT size, HBITMAP* bitmap, WTS_ALPHATYPE* alpha,
+                             double* seconds) {
     IInitializeWithStream* initialize = NULL;
     IThumbnailProvider* provider = NULL;
     IStream* stream = NULL;
-    test_stream own;
-    BYTE* bytes = NULL;
-    DWORD length = 0;
-    HBITMAP bitmap = NULL;
-    WTS_ALPHATYPE alpha = WTSAT_UNKNOWN;
-    HRESULT result;
-    if (!handler_for(path, &clsid)) {
-        wprintf(L"%ls: no handler\n", name);
-        return;
-    }
+    LARGE_INTEGER start;
+    LARGE_INTEGER end;
+    LARGE_INTEGER frequency;
+    HRESULT result = S_OK;
     if (kind == file_stream) {
         result = SHCreateStreamOnFileEx(path, STGM_READ | STGM_SHARE_DENY_WRITE, FILE_ATTRIBUTE_NORMAL, FALSE, NULL,
                                         &stream);
+    } else if (kind == memory_stream) {
+        stream = SHCreateMemStream(bytes, length);
+        result = stream != NULL ? S_OK : E_OUTOFMEMORY;
     } else {
-        bytes = read_file(path, &length);
-        result = bytes != NULL ? S_OK : E_FAIL;
-        if (bytes != NULL && kind == memory_stream) {
-            stream = SHCreateMemStream(bytes, length);
-            result = stream != NULL ? S_OK : E_OUTOFMEMORY;
-        } else if (bytes != NULL) {
-            memset(&own, 0, sizeof own);
-            own.stream.lpVtbl = &test_stream_vtable;
-            own.references = 1;
-            own.kind = kind;
-            own.bytes = bytes;
-            own.size = length;
-            stream = &own.stream;
-        }
+        memset(own, 0, sizeof *own);
+        own->stream.lpVtbl = &test_stream_vtable;
+        own->references = 1;
+        own->kind = kind;
+        own->bytes = bytes;
+        own->size = length;
+        stream = &own->stream;
     }
     if (SUCCEEDED(result)) {
-        result = CoCreateInstance(&clsid, NULL, CLSCTX_INPROC_SERVER, &IID_IInitializeWithStream, (void**)&initialize);
+        result = CoCreateInstance(clsid, NULL, CLSCTX_INPROC_SERVER, &IID_IInitializeWithStream, (void**)&initialize);
         if (result == REGDB_E_CLASSNOTREG) {
-            result = create_from_user_class(&clsid, &initialize);
+            result = create_from_user_class(clsid, &initialize);
         }
     }
+    QueryPerformanceCounter(&start);
     if (SUCCEEDED(result)) {
         result = IInitializeWithStream_Initialize(initialize, stream, STGM_READ);
     }
@@ -361,7 +357,77 @@ static void thumbnail_of(const wchar_t* path, enum stream_kind kind, UINT size, 
         result = IInitializeWithStream_QueryInterface(initialize, &thumbnail_provider_iid, (void**)&provider);
     }
     if (SUCCEEDED(result)) {
-        result = IThumbnailProvider_GetThumbnail(provider, size, &bitmap, &alpha);
+        result = IThumbnailProvider_GetThumbnail(provider, size, bitmap, alpha);
+    }
+    QueryPerformanceCounter(&end);
+    QueryPerformanceFrequency(&frequency);
+    *seconds = (double)(end.QuadPart - start.QuadPart) / (double)frequency.QuadPart;
+    if (provider != NULL) {
+        IThumbnailProvider_Release(provider);
+    }
+    if (initialize != NULL) {
+        IInitializeWithStream_Release(initialize);
+    }
+    if (stream != NULL) {
+        IStream_Release(stream);
+    }
+    return result;
+}
+
+static int by_value(const void* left, const void* right) {
+    const double a = *(const double*)left;
+    const double b = *(const double*)right;
+    return (a > b) - (a < b);
+}
+
+/* The first call apart, since it alone pays for the DLL's first use; the rest as the steady
+ * state of a surrogate that makes one thumbnail after another. */
+static void print_times(const wchar_t* name, double* seconds, int count) {
+    double total = 0;
+    int i;
+    if (count == 1) {
+        wprintf(L"%ls: 1 call, %.1f ms\n", name, seconds[0] * 1000);
+        return;
+    }
+    for (i = 1; i < count; ++i) {
+        total += seconds[i];
+    }
+    qsort(seconds + 1, (size_t)(count - 1), sizeof seconds[0], by_value);
+    wprintf(L"%ls: %d calls, first %.1f ms, then median %.1f ms, mean %.1f ms, min %.1f ms, max %.1f ms\n", name,
+            count, seconds[0] * 1000, seconds[1 + (count - 1) / 2] * 1000, total / (count - 1) * 1000,
+            seconds[1] * 1000, seconds[count - 1] * 1000);
+}
+
+/* `repeat` thumbnails of the file, the last one saved; with `timed`, a line of their times. */
+static void thumbnail_of(const wchar_t* path, enum stream_kind kind, UINT size, const wchar_t* folder, int repeat,
+                         BOOL timed) {
+    const wchar_t* name = PathFindFileNameW(path);
+    CLSID clsid;
+    test_stream own;
+    BYTE* bytes = NULL;
+    DWORD length = 0;
+    HBITMAP bitmap = NULL;
+    WTS_ALPHATYPE alpha = WTSAT_UNKNOWN;
+    HRESULT result = S_OK;
+    double* seconds = (double*)calloc((size_t)repeat, sizeof(double));
+    int done = 0;
+    if (!handler_for(path, &clsid)) {
+        wprintf(L"%ls: no handler\n", name);
+        free(seconds);
+        return;
+    }
+    if (seconds == NULL) {
+        result = E_OUTOFMEMORY;
+    } else if (kind != file_stream) {
+        bytes = read_file(path, &length);
+        result = bytes != NULL ? S_OK : E_FAIL;
+    }
+    for (; done < repeat && SUCCEEDED(result); ++done) {
+        if (bitmap != NULL) {
+            DeleteObject(bitmap);
+            bitmap = NULL;
+        }
+        result = one_thumbnail(&clsid, path, kind, bytes, length, &own, size, &bitmap, &alpha, &seconds[done]);
     }
     if (SUCCEEDED(result)) {
         result = save_bitmap(bitmap, alpha, folder, name);
@@ -374,30 +440,34 @@ static void thumbnail_of(const wchar_t* path, enum stream_kind kind, UINT size, 
         }
         wprintf(L"\n");
     }
+    if (SUCCEEDED(result) && timed) {
+        print_times(name, seconds, done);
+    }
     if (bitmap != NULL) {
         DeleteObject(bitmap);
     }
-    if (provider != NULL) {
-        IThumbnailProvider_Release(provider);
-    }
-    if (initialize != NULL) {
-        IInitializeWithStream_Release(initialize);
-    }
-    if (stream != NULL) {
-        IStream_Release(stream);
-    }
     free(bytes);
+    free(seconds);
 }
 
 int wmain(int argc, wchar_t** argv) {
     static const wchar_t* const kinds[] = {L"file", L"memory", L"trickle", L"failing", L"short", L"oversized"};
     enum stream_kind kind = file_stream;
     UINT size = 256;
+    int repeat = 1;
+    BOOL timed = FALSE;
     int first = 1;
     int i;
     for (; first + 1 < argc && wcsncmp(argv[first], L"--", 2) == 0; first += 2) {
         if (wcscmp(argv[first], L"--size") == 0) {
             size = (UINT)wcstoul(argv[first + 1], NULL, 10);
+        } else if (wcscmp(argv[first], L"--repeat") == 0) {
+            repeat = (int)wcstol(argv[first + 1], NULL, 10);
+            timed = TRUE;
+            if (repeat < 1 || repeat > 100000) {
+                fwprintf(stderr, L"--repeat takes 1 to 100000\n");
+                return 2;
+            }
         } else if (wcscmp(argv[first], L"--stream") == 0) {
             for (i = 0; i < (int)(sizeof kinds / sizeof kinds[0]) && wcscmp(argv[first + 1], kinds[i]) != 0; ++i) {
             }
@@ -411,14 +481,14 @@ int wmain(int argc, wchar_t** argv) {
         }
     }
     if (argc - first < 1) {
-        fwprintf(stderr, L"usage: thumbnail_host [--size N] [--stream KIND] OUTPUT_FOLDER FILE...\n");
+        fwprintf(stderr, L"usage: thumbnail_host [--size N] [--stream KIND] [--repeat N] OUTPUT_FOLDER FILE...\n");
         return 2;
     }
     if (FAILED(CoInitializeEx(NULL, COINIT_APARTMENTTHREADED))) {
         return 1;
     }
     for (i = first + 1; i < argc; ++i) {
-        thumbnail_of(argv[i], kind, size, argv[first]);
+        thumbnail_of(argv[i], kind, size, argv[first], repeat, timed);
         fflush(stdout);
     }
     /* Every object given back: the handler's DLL must be free to go. */
