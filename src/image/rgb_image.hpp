@@ -1,5 +1,6 @@
 #pragma once
 // The picture every decoder ends in and the output takes: the one type both sides know.
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -18,6 +19,18 @@ struct rgb_image {
     // when decoding was asked for alpha and the picture has some; empty otherwise.
     byte_buffer alpha{};
 };
+
+// How a picture's pixels lie in their bytes: each `pixel_bytes` long, 3 (red, green, blue)
+// or 4 (the same and a fourth byte, 255 from the decoder: the caller puts alpha there), rows
+// `stride` bytes apart (0: packed, width x pixel_bytes).
+struct pixel_layout {
+    std::size_t pixel_bytes = 3;
+    std::size_t stride = 0;
+};
+
+inline std::size_t row_stride(std::size_t width, const pixel_layout& layout) {
+    return layout.stride != 0 ? layout.stride : width * layout.pixel_bytes;
+}
 
 // Where a decoder writes a picture: width x height x 3 bytes of RGB in the order of
 // rgb_pixels, zero before decoding; and, when `alpha` is not empty, width x height
