@@ -32,15 +32,18 @@ inline std::size_t row_stride(std::size_t width, const pixel_layout& layout) {
     return layout.stride != 0 ? layout.stride : width * layout.pixel_bytes;
 }
 
-// Where a decoder writes a picture: width x height x 3 bytes of RGB in the order of
-// rgb_pixels, zero before decoding; and, when `alpha` is not empty, width x height
-// alpha bytes, every one of which the decoder writes. The bytes may be the caller's
-// own, so that no picture is copied a second time.
+// Where a decoder writes a picture: width x height pixels in `rgb`, from the first pixel to
+// the end of the last row's, as `layout` lays them out. A decoder whose kind's row says it takes
+// any layout writes every byte of every pixel, whatever the bytes held; the others are given
+// packed RGB only, zero before decoding. When `alpha` is not empty, width x height alpha bytes,
+// packed, every one of which the decoder writes. The bytes may be the caller's own, so that no
+// picture is copied a second time.
 struct pixel_target {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::span<std::uint8_t> rgb;
     std::span<std::uint8_t> alpha;
+    pixel_layout layout{};
 };
 
 inline pixel_target target_of(rgb_image& image) { return {image.width, image.height, image.pixels, image.alpha}; }
