@@ -254,8 +254,11 @@ void spread_rows(std::uint8_t* pixels, const picture_header& header, std::size_t
 
 // The alpha bytes into the fourth byte of each RGBA pixel, where the decoder put 255.
 void put_alpha(std::uint8_t* pixels, const picture_header& header, std::size_t stride, const byte_buffer& alpha) {
+    if (alpha.empty()) {
+        return;
+    }
     const std::size_t width = header.width;
-    for (std::size_t y = 0; y < header.height && !alpha.empty(); ++y) {
+    for (std::size_t y = 0; y < header.height; ++y) {
         std::uint8_t* row = pixels + y * stride;
         const std::uint8_t* row_alpha = alpha.data() + y * width;
         for (std::size_t x = 0; x < width; ++x) {
