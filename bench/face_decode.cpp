@@ -1,6 +1,6 @@
 // The library through its face, on the pictures the WebAssembly build is measured on
 // (web/bench/decode.mjs reads the same bytes): a 4096 x 4096 24-plane picture, a
-// 1920 x 1080 HAM8 and a frame of an operation-5 ANIM, each decoded to RGBA.
+// 1920 x 1080 HAM8 and a frame of an operation-5 ANIM, each decoded to RGB and to RGBA.
 //   bench_face_decode write DIR      writes the three files into DIR
 //   bench_face_decode [benchmark options]
 #include <benchmark/benchmark.h>
@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "scenes.hpp"
@@ -39,17 +40,19 @@ const std::vector<bench_picture>& pictures() {
     return made;
 }
 
-void still(benchmark::State& state, const fixture::bytes& bytes) {
+std::size_t bytes_of(vexlora_layout layout) { return layout == VEXLORA_RGBA8 ? 4 : 3; }
+
+void still(benchmark::State& state, const fixture::bytes& bytes, vexlora_layout layout) {
     vexlora_picture* picture = vexlora_picture_new();
     if (vexlora_open(picture, bytes.data(), bytes.size(), nullptr, 0, 0) != VEXLORA_OK) {
         state.SkipWithError("the picture does not open");
         vexlora_picture_free(picture);
         return;
     }
-    const std::size_t stride = std::size_t{vexlora_width(picture)} * 4;
+    const std::size_t stride = std::size_t{vexlora_width(picture)} * bytes_of(layout);
     std::vector<std::uint8_t> pixels(stride * vexlora_height(picture));
     for (auto _ : state) {
-        if (vexlora_decode(picture, VEXLORA_RGBA8, pixels.data(), stride, pixels.size()) != VEXLORA_OK) {
+        if (vexlora_decode(picture, layout, pixels.data(), stride, pixels.size()) != VEXLORA_OK) {
             state.SkipWithError("the picture does not decode");
             break;
         }
@@ -59,22 +62,22 @@ void still(benchmark::State& state, const fixture::bytes& bytes) {
 }
 
 // One frame after another, the reader opened again (untimed) after the last.
-void animation_frame(benchmark::State& state, const fixture::bytes& bytes) {
+void animation_frame(benchmark::State& state, const fixture::bytes& bytes, vexlora_layout layout) {
     vexlora_picture* picture = vexlora_picture_new();
     vexlora_open(picture, bytes.data(), bytes.size(), nullptr, 0, 0);
-    const std::size_t stride = std::size_t{vexlora_width(picture)} * 4;
+    const std::size_t stride = std::size_t{vexlora_width(picture)} * bytes_of(layout);
     std::vector<std::uint8_t> pixels(stride * vexlora_height(picture));
     vexlora_frames* frames = nullptr;
     vexlora_frames_open(picture, &frames);
     vexlora_duration duration{};
     for (auto _ : state) {
-        vexlora_status status = vexlora_frames_next(frames, VEXLORA_RGBA8, pixels.data(), stride, pixels.size(), &duration);
+        vexlora_status status = vexlora_frames_next(frames, layout, pixels.data(), stride, pixels.size(), &duration);
         if (status == VEXLORA_END) {
             state.PauseTiming();
             vexlora_frames_free(frames);
             vexlora_frames_open(picture, &frames);
             state.ResumeTiming();
-            status = vexlora_frames_next(frames, VEXLORA_RGBA8, pixels.data(), stride, pixels.size(), &duration);
+            status = vexlora_frames_next(frames, layout, pixels.data(), stride, pixels.size(), &duration);
         }
         if (status != VEXLORA_OK) {
             state.SkipWithError("a frame does not decode");
@@ -97,12 +100,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     for (const bench_picture& p : pictures()) {
-        if (std::string(p.name).ends_with(".anim")) {
-            benchmark::RegisterBenchmark((std::string("face/") + p.name + "/frame").c_str(), animation_frame, p.bytes)
-                ->Unit(benchmark::kMillisecond);
-        } else {
-            benchmark::RegisterBenchmark((std::string("face/") + p.name).c_str(), still, p.bytes)
-                ->Unit(benchmark::kMillisecond);
+        for (const auto& [layout, layout_name] : {std::pair{VEXLORA_RGB8, "rgb"}, std::pair{VEXLORA_RGBA8, "rgba"}}) {
+            const std::string name = std::string("face/") + p.name + "/" + layout_name;
+            if (std::string(p.name).ends_with(".anim")) {
+                benchmark::RegisterBenchmark((name + "/frame").c_str(), animation_frame, p.bytes, layout)
+                    ->Unit(benchmark::kMillisecond);
+            } else {
+                benchmark::RegisterBenchmark(name.c_str(), still, p.bytes, layout)->Unit(benchmark::kMillisecond);
+            }
         }
     }
     benchmark::Initialize(&argc, argv);

@@ -19,7 +19,8 @@ build-bench/bench/bench_face_decode --benchmark_repetitions=5 --benchmark_report
 wasm=$(node web/bench/decode.mjs "$pictures")
 node -e '
   const native = Object.fromEntries(require(process.argv[1]).benchmarks
-    .filter((b) => b.aggregate_name === "median").map((b) => [b.run_name.replace(/^face\/|\/frame$/g, ""), b.real_time]));
+    .filter((b) => b.aggregate_name === "median" && b.run_name.includes("/rgba"))
+    .map((b) => [b.run_name.replace(/^face\/|\/rgba|\/frame$/g, ""), b.real_time]));
   const wasm = JSON.parse(process.argv[2]);
   console.log("picture              native ms   wasm ms (into)  ratio   wasm ms (new array)  ratio");
   for (const [name, times] of Object.entries(wasm)) {

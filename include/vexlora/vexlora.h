@@ -154,10 +154,10 @@ VEXLORA_API uint64_t vexlora_memory_need(const vexlora_picture* picture, vexlora
 
 /* Decodes into the caller's buffer: rows top to bottom, `stride` bytes apart (at least
  * width times the layout's bytes), `size` bytes in all (at least stride x (height - 1)
- * plus one row). Bytes past a row's pixels, up to the stride, may be written. Packed
- * RGB is decoded in place; other strides and RGBA are spread out in place after it,
- * so no picture is copied through a second buffer. A picture of 0 pixels decodes with
- * nothing written. */
+ * plus one row). Bytes past a row's pixels, up to the stride, may be written. The
+ * bit-plane kinds, PBM and animations are decoded straight into the layout at the
+ * stride; the others as packed RGB, spread out in place after it, so no picture is
+ * copied through a second buffer. A picture of 0 pixels decodes with nothing written. */
 VEXLORA_API vexlora_status vexlora_decode(vexlora_picture* picture, vexlora_layout layout, uint8_t* pixels,
                                           size_t stride, size_t size);
 

@@ -389,7 +389,8 @@ std::optional<rgb_image> next_anim_frame(anim_reader& anim, frame_duration& dura
     return frame;
 }
 
-bool next_anim_frame(anim_reader& anim, frame_duration& duration, std::span<std::uint8_t> rgb, note_list& notes) {
+bool next_anim_frame(anim_reader& anim, frame_duration& duration, std::span<std::uint8_t> rgb, note_list& notes,
+                     pixel_layout layout) {
     if (!anim.counted && !count_frames(anim, notes)) {
         return false;
     }
@@ -407,7 +408,7 @@ bool next_anim_frame(anim_reader& anim, frame_duration& duration, std::span<std:
     const std::size_t slot = index % state.frames.size();
     const palette& colours = state.palettes[slot];
     std::optional<line_palettes> lines = picture_line_palettes(anim.first, anim.bitmap, colours.size());
-    planes_to_rgb(state.frames[slot], anim.bitmap, colours, anim.mode, lines ? &*lines : nullptr, rgb);
+    planes_to_rgb(state.frames[slot], anim.bitmap, colours, anim.mode, lines ? &*lines : nullptr, rgb, layout);
     if (index == 0 && lines) {
         note_line_palette_damage(*lines, notes);
     }

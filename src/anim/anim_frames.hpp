@@ -74,7 +74,8 @@ std::uint64_t anim_working_bytes(const anim_reader& anim);
 // The next frame and how long it is shown; nothing after the last. The first
 // call decodes every frame once to count them (frame_count is exact from then on).
 std::optional<rgb_image> next_anim_frame(anim_reader& anim, frame_duration& duration, note_list& notes);
-// The same into width x height x 3 bytes given; false after the last.
-bool next_anim_frame(anim_reader& anim, frame_duration& duration, std::span<std::uint8_t> rgb, note_list& notes);
+// The same into the bytes given, laid out as `layout` says (planes_to_rgb); false after the last.
+bool next_anim_frame(anim_reader& anim, frame_duration& duration, std::span<std::uint8_t> rgb, note_list& notes,
+                     pixel_layout layout = {});
 
 }  // namespace vexlora::detail

@@ -51,7 +51,7 @@ std::optional<rgb_image> next_cycling_frame(cycling_frames& frames, frame_durati
 }
 
 bool next_cycling_frame(cycling_frames& frames, frame_duration& duration, std::span<std::uint8_t> rgb,
-                        note_list& notes) {
+                        note_list& notes, pixel_layout layout) {
     if (frames.done || frames.fill == nullptr) {
         return false;
     }
@@ -70,7 +70,7 @@ bool next_cycling_frame(cycling_frames& frames, frame_duration& duration, std::s
     }
     // Line palettes change the turned palette as they change the stored one.
     std::optional<line_palettes> lines = picture_line_palettes(frames.form, frames.bitmap, colours.size());
-    planes_to_rgb(*frames.planes, frames.bitmap, colours, frames.mode, lines ? &*lines : nullptr, rgb);
+    planes_to_rgb(*frames.planes, frames.bitmap, colours, frames.mode, lines ? &*lines : nullptr, rgb, layout);
     if (first && lines) {
         note_line_palette_damage(*lines, notes);
     }

@@ -34,9 +34,9 @@ std::optional<cycling_frames> open_cycling(const picture_form& form, std::size_t
                                            plane_filler fill);
 
 std::optional<rgb_image> next_cycling_frame(cycling_frames& frames, frame_duration& duration, note_list& notes);
-// The same into width x height x 3 bytes given; false after the last.
+// The same into the bytes given, laid out as `layout` says (planes_to_rgb); false after the last.
 bool next_cycling_frame(cycling_frames& frames, frame_duration& duration, std::span<std::uint8_t> rgb,
-                        note_list& notes);
+                        note_list& notes, pixel_layout layout = {});
 
 // The next frame's palette as the file's CMAP would hold it (EHB halves not made),
 // for decoding the picture again through it; nothing after the last.

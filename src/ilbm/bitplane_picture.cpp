@@ -58,7 +58,7 @@ bool bitplane_picture(const picture_form& form, const bitmap_header& bitmap, pla
     if (!is_true_colour(bitmap)) {
         lines = picture_line_palettes(form, bitmap, colours.size());
     }
-    planes_to_rgb(planes, bitmap, colours, mode, lines ? &*lines : nullptr, out.rgb);
+    planes_to_rgb(planes, bitmap, colours, mode, lines ? &*lines : nullptr, out.rgb, out.layout);
     if (lines) {
         note_line_palette_damage(*lines, notes);
     }

@@ -56,27 +56,41 @@ std::uint8_t byte_of(std::uint64_t bits, std::size_t pixel) {
     return static_cast<std::uint8_t>(bits >> (8 * pixel));
 }
 
+// A channel's value into its byte of a pixel `step` bytes long; with `whole`, the first channel
+// of a 4-byte pixel, the pixel as one word: the value, 0 for the channels still to come, and 255
+// (little-endian, as every word here).
+template <std::size_t step, bool whole>
+void put_channel(std::uint8_t* at, unsigned value) {
+    if constexpr (whole) {
+        const std::uint32_t pixel = value | 0xFF000000U;
+        std::memcpy(at, &pixel, sizeof pixel);
+    } else {
+        *at = static_cast<std::uint8_t>(value);
+    }
+}
+
 #if defined(VEXLORA_SSE2)
 // NOLINTBEGIN(portability-simd-intrinsics): SSE2 is part of every x86-64; others take the loop below.
 // Bytes 0-7 are planes 0-7 of one column byte, bytes 8-15 of the next. The top
 // bit of every byte is a pixel's bit: movemask reads out two pixels' values,
 // and a shift moves every byte on to its next pixel (what crosses from a byte
 // below reaches no top bit in 8 steps).
+template <std::size_t step, bool whole>
 void pair_of_columns(__m128i pair, std::uint8_t* out) {
     for (std::size_t k = 0; k < 8; ++k) {
         const auto bits = static_cast<unsigned>(_mm_movemask_epi8(pair));
-        out[3 * k] = static_cast<std::uint8_t>(bits);
-        out[3 * (k + 8)] = static_cast<std::uint8_t>(bits >> 8);
+        put_channel<step, whole>(out + step * k, bits & 0xFFU);
+        put_channel<step, whole>(out + step * (k + 8), bits >> 8);
         pair = _mm_slli_epi64(pair, 1);
     }
 }
 // NOLINTEND(portability-simd-intrinsics)
 #endif
 
-}  // namespace
-
-// A channel at a time keeps its rows' pointers in registers.
-void channel_row(const std::uint8_t* const* planes, std::size_t width, std::uint8_t* out, std::size_t channel) {
+// A channel at a time keeps its rows' pointers in registers. The channel goes in as an offset:
+// a row of width 0 has no byte to point at.
+template <std::size_t step, bool whole>
+void channel_row_of(const std::uint8_t* const* planes, std::size_t width, std::uint8_t* out, std::size_t channel) {
     const std::array<const std::uint8_t*, 8> rows = {planes[0], planes[1], planes[2], planes[3],
                                                      planes[4], planes[5], planes[6], planes[7]};
     std::size_t x = 0;
@@ -113,16 +127,16 @@ void channel_row(const std::uint8_t* const* planes, std::size_t width, std::uint
         const __m128i b5 = _mm_unpackhi_epi16(a4, a6);
         const __m128i b6 = _mm_unpacklo_epi16(a5, a7);
         const __m128i b7 = _mm_unpackhi_epi16(a5, a7);
-        std::uint8_t* at = out + 3 * x + channel;
-        constexpr std::size_t pair_bytes = std::size_t{3} * 16;
-        pair_of_columns(_mm_unpacklo_epi32(b0, b4), at);
-        pair_of_columns(_mm_unpackhi_epi32(b0, b4), at + pair_bytes);
-        pair_of_columns(_mm_unpacklo_epi32(b1, b5), at + 2 * pair_bytes);
-        pair_of_columns(_mm_unpackhi_epi32(b1, b5), at + 3 * pair_bytes);
-        pair_of_columns(_mm_unpacklo_epi32(b2, b6), at + 4 * pair_bytes);
-        pair_of_columns(_mm_unpackhi_epi32(b2, b6), at + 5 * pair_bytes);
-        pair_of_columns(_mm_unpacklo_epi32(b3, b7), at + 6 * pair_bytes);
-        pair_of_columns(_mm_unpackhi_epi32(b3, b7), at + 7 * pair_bytes);
+        std::uint8_t* at = out + step * x + channel;
+        constexpr std::size_t pair_bytes = step * 16;
+        pair_of_columns<step, whole>(_mm_unpacklo_epi32(b0, b4), at);
+        pair_of_columns<step, whole>(_mm_unpackhi_epi32(b0, b4), at + pair_bytes);
+        pair_of_columns<step, whole>(_mm_unpacklo_epi32(b1, b5), at + 2 * pair_bytes);
+        pair_of_columns<step, whole>(_mm_unpackhi_epi32(b1, b5), at + 3 * pair_bytes);
+        pair_of_columns<step, whole>(_mm_unpacklo_epi32(b2, b6), at + 4 * pair_bytes);
+        pair_of_columns<step, whole>(_mm_unpackhi_epi32(b2, b6), at + 5 * pair_bytes);
+        pair_of_columns<step, whole>(_mm_unpacklo_epi32(b3, b7), at + 6 * pair_bytes);
+        pair_of_columns<step, whole>(_mm_unpackhi_epi32(b3, b7), at + 7 * pair_bytes);
     }
     // NOLINTEND(portability-simd-intrinsics)
 #endif
@@ -130,8 +144,21 @@ void channel_row(const std::uint8_t* const* planes, std::size_t width, std::uint
         const std::uint64_t bits = gather(rows.data(), 8, x / 8);
         const std::size_t count = std::min<std::size_t>(8, width - x);
         for (std::size_t k = 0; k < count; ++k) {
-            out[3 * (x + k) + channel] = byte_of(bits, k);
+            put_channel<step, whole>(out + step * (x + k) + channel, byte_of(bits, k));
         }
+    }
+}
+
+}  // namespace
+
+void channel_row(const std::uint8_t* const* planes, std::size_t width, std::uint8_t* out, std::size_t channel,
+                 std::size_t pixel_bytes) {
+    if (pixel_bytes == 3) {
+        channel_row_of<3, false>(planes, width, out, channel);
+    } else if (channel == 0) {
+        channel_row_of<4, true>(planes, width, out, channel);
+    } else {
+        channel_row_of<4, false>(planes, width, out, channel);
     }
 }
 
@@ -145,8 +172,9 @@ std::uint8_t scale_ham_data(display_mode mode, unsigned data) {
     return static_cast<std::uint8_t>((data << 2) | (data >> 4));
 }
 
+// The fourth byte is a 4-byte pixel's, opaque: a 3-byte pixel's next overwrites it.
 std::uint32_t packed(const rgb_entry& c) {
-    return std::uint32_t{c.red} | std::uint32_t{c.green} << 8 | std::uint32_t{c.blue} << 16;
+    return std::uint32_t{c.red} | std::uint32_t{c.green} << 8 | std::uint32_t{c.blue} << 16 | 0xFF000000U;
 }
 
 // One hold-and-modify step: one load for what is kept and what is set.
@@ -182,16 +210,16 @@ void make_value_colours(const colour_lookup& lookup, display_mode mode, std::siz
         }
         return;
     }
-    // A load keeps nothing and sets a palette entry; a modify keeps two components.
+    // A load keeps nothing and sets a palette entry; a modify keeps two components and the opaque byte.
     const unsigned data_bits = mode == display_mode::ham6 ? 4 : 6;
     for (unsigned value = 0; value < count; ++value) {
         const unsigned data = value & ((1U << data_bits) - 1);
         const std::uint32_t scaled = scale_ham_data(mode, data);
         switch (value >> data_bits) {
             case 0: colours.ham_step[value] = packed(lookup[data]); break;
-            case 1: colours.ham_step[value] = std::uint64_t{0x00FFFF} << 32 | scaled << 16; break;  // blue
-            case 2: colours.ham_step[value] = std::uint64_t{0xFFFF00} << 32 | scaled; break;        // red
-            default: colours.ham_step[value] = std::uint64_t{0xFF00FF} << 32 | scaled << 8; break;  // green
+            case 1: colours.ham_step[value] = std::uint64_t{0xFF00FFFF} << 32 | scaled << 16; break;  // blue
+            case 2: colours.ham_step[value] = std::uint64_t{0xFFFFFF00} << 32 | scaled; break;        // red
+            default: colours.ham_step[value] = std::uint64_t{0xFFFF00FF} << 32 | scaled << 8; break;  // green
         }
     }
 }
@@ -230,9 +258,11 @@ colour_lookup make_lookup(const palette& colours) {
     return lookup;
 }
 
-void values_to_rgb(std::span<const std::uint8_t> values, const value_colours& colours, std::span<std::uint8_t> out) {
+void values_to_rgb(std::span<const std::uint8_t> values, const value_colours& colours, std::span<std::uint8_t> out,
+                   std::size_t pixel_bytes) {
     const std::size_t count = values.size();
-    const bool room = out.size() > 3 * count;
+    // A 4-byte pixel is a whole word; a 3-byte one is, where a byte follows it.
+    const bool room = pixel_bytes == 4 || out.size() > 3 * count;
     std::uint8_t* at = out.data();
     if (colours.mode == display_mode::ham6 || colours.mode == display_mode::ham8) {
         // A value has as many bits as the picture has planes: HAM6's are 6.
@@ -241,12 +271,12 @@ void values_to_rgb(std::span<const std::uint8_t> values, const value_colours& co
         for (std::size_t x = 0; x < count; ++x) {
             const std::uint8_t v = values[x] & value_mask;
             held = step(held, colours.ham_step[v]);
-            store(at + 3 * x, held, room || x + 1 < count);
+            store(at + pixel_bytes * x, held, room || x + 1 < count);
         }
         return;
     }
     for (std::size_t x = 0; x < count; ++x) {
-        store(at + 3 * x, colours.set[values[x]], room || x + 1 < count);
+        store(at + pixel_bytes * x, colours.set[values[x]], room || x + 1 < count);
     }
 }
 
@@ -257,8 +287,12 @@ rgb_pixels planes_to_rgb(const plane_buffers& planes, const bitmap_header& heade
     return pixels;
 }
 
-void planes_to_rgb(const plane_buffers& planes, const bitmap_header& header, const palette& colours,
-                   display_mode mode, line_palettes* lines, std::span<std::uint8_t> pixels) {
+namespace {
+
+// Rows of pixels `pixel_bytes` long, 3 or 4: a constant, so that each store is one instruction.
+template <std::size_t pixel_bytes>
+void colour_rows(const plane_buffers& planes, const bitmap_header& header, const palette& colours, display_mode mode,
+                 line_palettes* lines, std::span<std::uint8_t> pixels, std::size_t stride) {
     const std::size_t width = header.width;
 
     std::array<const std::uint8_t*, 24> rows{};
@@ -270,33 +304,36 @@ void planes_to_rgb(const plane_buffers& planes, const bitmap_header& header, con
     // Planes 0-7 form the values: the rest of the table is never read.
     row_colours row = make_row_colours(colours, mode, std::size_t{1} << index_planes, lines);
     const value_colours& value_colour = row.values;
+    // Packed 3-byte rows may take a word's fourth byte from the next row, which then overwrites it;
+    // rows apart keep to their own bytes.
+    const bool packed_rows = stride == width * pixel_bytes;
     for (std::size_t y = 0; y < header.height; ++y) {
         for (std::size_t j = 0; j < used_planes; ++j) {
             rows[j] = planes[j].data() + y * header.row_bytes;
         }
         start_row(row, y);
-        std::uint8_t* out = pixels.data() + y * width * 3;
+        std::uint8_t* out = pixels.data() + y * stride;
         if (true_colour) {
-            // The channel goes in as an offset: a row of width 0 has no byte to point at.
-            channel_row(rows.data(), width, out, 0);
-            channel_row(rows.data() + 8, width, out, 1);
-            channel_row(rows.data() + 16, width, out, 2);
+            channel_row(rows.data(), width, out, 0, pixel_bytes);
+            channel_row(rows.data() + 8, width, out, 1, pixel_bytes);
+            channel_row(rows.data() + 16, width, out, 2, pixel_bytes);
             continue;
         }
         std::uint32_t held = value_colour.border;
-        std::uint8_t* const end = pixels.data() + pixels.size();
+        std::uint8_t* const end = packed_rows ? pixels.data() + pixels.size() : out + width * pixel_bytes;
+        // A whole word a pixel where it fits: a 3-byte pixel's fourth byte is overwritten by the next pixel.
+        const auto words = [&] { return pixel_bytes == 4 || end - out > 24; };
         for (std::size_t x = 0; x < width; x += 8) {
             const std::size_t column = x / 8;
             const std::size_t count = std::min<std::size_t>(8, width - x);
             if (ham) {
                 const std::uint64_t values = gather(rows.data(), index_planes, column);
-                if (end - out > 24) {
-                    // A whole word a pixel: its fourth byte is overwritten by the next pixel.
+                if (words()) {
                     for (std::size_t k = 0; k < count; ++k) {
                         const std::uint8_t v = byte_of(values, k);
                         held = step(held, value_colour.ham_step[v]);
                         std::memcpy(out, &held, 4);
-                        out += 3;
+                        out += pixel_bytes;
                     }
                     continue;
                 }
@@ -307,10 +344,10 @@ void planes_to_rgb(const plane_buffers& planes, const bitmap_header& header, con
                 }
             } else {
                 const std::uint64_t indices = gather(rows.data(), index_planes, column);
-                if (end - out > 24) {
+                if (words()) {
                     for (std::size_t k = 0; k < count; ++k) {
                         std::memcpy(out, &value_colour.set[byte_of(indices, k)], 4);
-                        out += 3;
+                        out += pixel_bytes;
                     }
                     continue;
                 }
@@ -319,6 +356,19 @@ void planes_to_rgb(const plane_buffers& planes, const bitmap_header& header, con
                 }
             }
         }
+    }
+}
+
+}  // namespace
+
+void planes_to_rgb(const plane_buffers& planes, const bitmap_header& header, const palette& colours,
+                   display_mode mode, line_palettes* lines, std::span<std::uint8_t> pixels, pixel_layout layout) {
+    // A row of width 0 has no byte to point at, however far apart the rows are.
+    const std::size_t stride = header.width == 0 ? 0 : row_stride(header.width, layout);
+    if (layout.pixel_bytes == 4) {
+        colour_rows<4>(planes, header, colours, mode, lines, pixels, stride);
+    } else {
+        colour_rows<3>(planes, header, colours, mode, lines, pixels, stride);
     }
 }
 

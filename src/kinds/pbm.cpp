@@ -59,6 +59,9 @@ bool decode_pbm(const picture_form& form, const picture_header& header, const pi
     std::optional<line_palettes> lines = picture_line_palettes(form, bitmap, colours->size());
     row_colours row_colour = make_row_colours(*colours, mode, 256, lines ? &*lines : nullptr);
     const std::size_t width = bitmap.width;
+    const std::size_t stride = row_stride(width, out.layout);
+    // Packed 3-byte rows may take a word's fourth byte from the next row, which then overwrites it.
+    const bool packed_rows = stride == width * 3;
     std::fill(out.alpha.begin(), out.alpha.end(), 0);
     // Every row is unpacked whole, its pad byte too, so a pad packed as a run of its own stays in its row.
     std::vector<std::uint8_t> row(padded_width(bitmap));
@@ -80,7 +83,9 @@ bool decode_pbm(const picture_form& form, const picture_header& header, const pi
             complete = false;
         }
         start_row(row_colour, y);
-        values_to_rgb(std::span(row).first(width), row_colour.values, out.rgb.subspan(y * width * 3));
+        const std::span<std::uint8_t> row_out =
+            packed_rows ? out.rgb.subspan(y * stride) : out.rgb.subspan(y * stride, width * out.layout.pixel_bytes);
+        values_to_rgb(std::span(row).first(width), row_colour.values, row_out, out.layout.pixel_bytes);
         if (!out.alpha.empty()) {
             transparent_colour_alpha(std::span(row).first(width), bitmap.transparent_colour,
                                      out.alpha.subspan(y * width, width));

@@ -50,6 +50,9 @@ struct picture_kind_row {
     fourcc image_chunk = 0;
     header_reader read_header = nullptr;
     picture_decoder decode = nullptr;
+    // Its decoder writes the pixels in any layout a target asks for (pixel_target), every byte
+    // of every pixel; the others are given packed RGB, zero, and their callers spread it out.
+    bool any_layout = false;
     cycling_source cycling = cycling_source::none;
     plane_filler_of cycling_planes = nullptr;  // for cycling_source::bit_planes
     bool anim_frames = false;                  // an ANIM of its FORMs gives every frame

@@ -56,6 +56,10 @@ bool decode_into(const opened_picture& picture, const pixel_target& out, note_li
     return kind_row(picture.kind).decode(picture.form, picture.header, out, notes);
 }
 
+bool takes_any_layout(const opened_picture& picture) {
+    return kind_row(picture.kind).any_layout;
+}
+
 std::optional<rgb_image> decode_picture(const opened_picture& picture, const decode_options& options,
                                         note_list& notes) {
     const picture_header& header = picture.header;
@@ -187,8 +191,11 @@ bool redecode_cycled(picture_frames& frames, frame_duration& duration, const pix
     turned.form.chunks.set(ids::cmap, chunk_ref{cmap.data(), static_cast<std::uint32_t>(cmap.size())});
     // The picture's own notes come with its first frame only.
     note_list later;
-    std::fill(out.rgb.begin(), out.rgb.end(), 0);
-    return decode_into(turned, {out.width, out.height, out.rgb, {}}, frames.given == 0 ? notes : later);
+    // A kind that takes any layout writes every pixel itself; the others are given zero bytes.
+    if (!takes_any_layout(frames.picture)) {
+        std::fill(out.rgb.begin(), out.rgb.end(), 0);
+    }
+    return decode_into(turned, {out.width, out.height, out.rgb, {}, out.layout}, frames.given == 0 ? notes : later);
 }
 
 }  // namespace
@@ -202,16 +209,29 @@ bool next_frame_into(picture_frames& frames, frame_duration& duration, const pix
                 duration = {0, 1};
             }
             break;
-        case frames_source::animation: given = next_anim_frame(*frames.animation, duration, out.rgb, notes); break;
+        case frames_source::animation:
+            given = next_anim_frame(*frames.animation, duration, out.rgb, notes, out.layout);
+            break;
         case frames_source::cycling:
-            given = frames.cycling->fill != nullptr ? next_cycling_frame(*frames.cycling, duration, out.rgb, notes)
-                                                    : redecode_cycled(frames, duration, out, notes);
+            given = frames.cycling->fill != nullptr
+                        ? next_cycling_frame(*frames.cycling, duration, out.rgb, notes, out.layout)
+                        : redecode_cycled(frames, duration, out, notes);
             break;
     }
     if (given) {
         ++frames.given;
     }
     return given;
+}
+
+bool takes_any_layout(const picture_frames& frames) {
+    switch (frames.source) {
+        case frames_source::still: return takes_any_layout(frames.picture);
+        // An animation's frames and the cycling of bit planes are coloured by planes_to_rgb.
+        case frames_source::animation: return true;
+        case frames_source::cycling: return frames.cycling->fill != nullptr || takes_any_layout(frames.picture);
+    }
+    return false;
 }
 
 std::optional<picture_frame> next_frame(picture_frames& frames, note_list& notes) {

@@ -49,7 +49,9 @@ std::uint64_t decode_memory_need(const opened_picture& picture, const decode_opt
 std::optional<rgb_image> decode_picture(const opened_picture& picture, const decode_options& options,
                                         note_list& notes);
 // The same into the bytes given (zero, with room for the header's size); alpha when `out` has room for it.
+// Only a picture that takes_any_layout may be given a layout other than packed RGB, and its bytes need not be zero.
 bool decode_into(const opened_picture& picture, const pixel_target& out, note_list& notes);
+bool takes_any_layout(const opened_picture& picture);
 std::optional<rgb_image> decode_picture(const opened_picture& picture, note_list& notes);
 
 // Every frame of a picture, one after the other: an ANIM's frames (DPaint's loop
@@ -94,6 +96,8 @@ std::uint64_t frames_memory_need(const picture_frames& frames);
 // the first cannot be decoded). Passes on std::bad_alloc as decode_picture does.
 std::optional<picture_frame> next_frame(picture_frames& frames, note_list& notes);
 // The same into `out` (zero, the picture's size; alpha only for a still's frame that has room for it).
+// Only frames that take_any_layout may be given a layout other than packed RGB, in bytes that need not be zero.
 bool next_frame_into(picture_frames& frames, frame_duration& duration, const pixel_target& out, note_list& notes);
+bool takes_any_layout(const picture_frames& frames);
 
 }  // namespace vexlora::detail

@@ -252,8 +252,53 @@ void spread_rows(std::uint8_t* pixels, const picture_header& header, std::size_t
     }
 }
 
-// The picture into the caller's bytes: RGB packed at their start, then spread out. `zeroed`
-// bytes, as the library's own images come, need no clearing first.
+// The alpha bytes into the fourth byte of each RGBA pixel, where the decoder put 255.
+void put_alpha(std::uint8_t* pixels, const picture_header& header, std::size_t stride, const byte_buffer& alpha) {
+    if (alpha.empty()) {
+        return;
+    }
+    const std::size_t width = header.width;
+    for (std::size_t y = 0; y < header.height; ++y) {
+        std::uint8_t* row = pixels + y * stride;
+        const std::uint8_t* row_alpha = alpha.data() + y * width;
+        for (std::size_t x = 0; x < width; ++x) {
+            row[4 * x + 3] = row_alpha[x];
+        }
+    }
+}
+
+// Where decoding writes the caller's bytes: in the layout at the stride, when the decoder takes
+// any layout (`direct`); otherwise packed RGB at their start, cleared unless already `zeroed`.
+pixel_target target_in(const picture_header& header, vexlora_layout layout, std::uint8_t* pixels, std::size_t stride,
+                       bool direct, bool zeroed, std::span<std::uint8_t> alpha) {
+    const std::size_t width = header.width;
+    const std::size_t height = header.height;
+    if (pixels == nullptr || width == 0 || height == 0) {
+        return {header.width, header.height, {}, alpha};
+    }
+    if (direct) {
+        const std::size_t extent = stride * (height - 1) + width * channels_of(layout);
+        return {header.width, header.height, std::span(pixels, extent), alpha, {channels_of(layout), stride}};
+    }
+    const std::span<std::uint8_t> rgb(pixels, width * height * 3);
+    if (!zeroed) {
+        std::fill(rgb.begin(), rgb.end(), 0);
+    }
+    return {header.width, header.height, rgb, alpha};
+}
+
+// The decoded pixels to the layout and stride, and their alpha in place.
+void finish_layout(std::uint8_t* pixels, const picture_header& header, std::size_t stride, vexlora_layout layout,
+                   bool direct, const byte_buffer& alpha) {
+    if (direct) {
+        put_alpha(pixels, header, stride, alpha);
+    } else {
+        spread_rows(pixels, header, stride, layout, alpha.empty() ? nullptr : alpha.data());
+    }
+}
+
+// The picture into the caller's bytes. `zeroed` bytes, as the library's own images come, need no
+// clearing first.
 vexlora_status decode_to(vexlora_picture& picture, vexlora_layout layout, std::uint8_t* pixels, std::size_t stride,
                          bool zeroed) {
     const opened_picture& opened = *picture.opened;
@@ -262,17 +307,13 @@ vexlora_status decode_to(vexlora_picture& picture, vexlora_layout layout, std::u
     if (!within_limits(picture.limits, header, picture_need(opened, layout), notes)) {
         return VEXLORA_ERROR_TOO_LARGE;
     }
-    const std::size_t count = std::size_t{header.width} * header.height;
-    const std::span<std::uint8_t> rgb(pixels, pixels == nullptr ? 0 : count * 3);
-    if (!zeroed) {
-        std::fill(rgb.begin(), rgb.end(), 0);
-    }
-    byte_buffer alpha(gives_alpha(header, layout) ? count : 0);
+    byte_buffer alpha(gives_alpha(header, layout) ? std::size_t{header.width} * header.height : 0);
+    const bool direct = takes_any_layout(opened);
     const std::size_t from = notes.size();
-    if (!decode_into(opened, {header.width, header.height, rgb, alpha}, notes)) {
+    if (!decode_into(opened, target_in(header, layout, pixels, stride, direct, zeroed, alpha), notes)) {
         return status_of(notes, from);
     }
-    spread_rows(pixels, header, stride, layout, alpha.empty() ? nullptr : alpha.data());
+    finish_layout(pixels, header, stride, layout, direct, alpha);
     return VEXLORA_OK;
 }
 
@@ -374,23 +415,20 @@ vexlora_status next_frame_to(vexlora_frames& reader, vexlora_layout layout, std:
     if (!within_limits(reader.picture->limits, header, frames_need(reader.frames, layout), notes)) {
         return VEXLORA_ERROR_TOO_LARGE;
     }
-    const std::size_t count = std::size_t{header.width} * header.height;
-    const std::span<std::uint8_t> rgb(pixels, pixels == nullptr ? 0 : count * 3);
-    if (!zeroed) {
-        std::fill(rgb.begin(), rgb.end(), 0);
-    }
     const bool alpha_wanted = reader.frames.source == frames_source::still && gives_alpha(header, layout);
-    byte_buffer alpha(alpha_wanted ? count : 0);
+    byte_buffer alpha(alpha_wanted ? std::size_t{header.width} * header.height : 0);
+    const bool direct = takes_any_layout(reader.frames);
     const std::size_t from = notes.size();
     const std::size_t given = reader.frames.given;
     frame_duration length;
-    if (!next_frame_into(reader.frames, length, {header.width, header.height, rgb, alpha}, notes)) {
+    if (!next_frame_into(reader.frames, length, target_in(header, layout, pixels, stride, direct, zeroed, alpha),
+                         notes)) {
         reader.ended = true;
         const bool failed = given == 0 && std::any_of(notes.begin() + static_cast<std::ptrdiff_t>(from), notes.end(),
                                                       [](const note& n) { return n.severity == note_severity::error; });
         return failed ? status_of(notes, from) : VEXLORA_END;
     }
-    spread_rows(pixels, header, stride, layout, alpha.empty() ? nullptr : alpha.data());
+    finish_layout(pixels, header, stride, layout, direct, alpha);
     duration = {reader.frames.source == frames_source::still ? 0 : length.count, length.per_second};
     return VEXLORA_OK;
 }

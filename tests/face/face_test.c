@@ -501,6 +501,7 @@ static void check_frames_of(const char* file_name, vexlora_frames_source source)
     vexlora_picture* picture = vexlora_picture_new();
     vexlora_frames* frames = NULL;
     vexlora_frames* images = NULL;
+    vexlora_frames* rgba = NULL;
     frame_list expected;
     int i;
     stem_of(file_name, stem, sizeof stem);
@@ -509,9 +510,11 @@ static void check_frames_of(const char* file_name, vexlora_frames_source source)
     CHECK(vexlora_frames_kind(picture) == source, file_name);
     CHECK(vexlora_frames_open(picture, &frames) == VEXLORA_OK && frames != NULL, file_name);
     CHECK(vexlora_frames_open(picture, &images) == VEXLORA_OK && images != NULL, file_name);
-    if (frames == NULL || images == NULL) {
+    CHECK(vexlora_frames_open(picture, &rgba) == VEXLORA_OK && rgba != NULL, file_name);
+    if (frames == NULL || images == NULL || rgba == NULL) {
         vexlora_frames_free(frames);
         vexlora_frames_free(images);
+        vexlora_frames_free(rgba);
         vexlora_picture_free(picture);
         free(file.data);
         return;
@@ -524,8 +527,14 @@ static void check_frames_of(const char* file_name, vexlora_frames_source source)
         const size_t width = vexlora_width(picture);
         const size_t height = vexlora_height(picture);
         const size_t stride = width * 3 + 9;
+        const size_t rgba_stride = width * 4 + 3;
         uint8_t* buffer = malloc(stride * height);
-        for (i = 0; buffer != NULL && i <= expected.count; ++i) {
+        /* One buffer for every frame, as a player has it: each frame must write all of its pixels. */
+        uint8_t* rgba_buffer = malloc(rgba_stride * height);
+        if (rgba_buffer != NULL) {
+            memset(rgba_buffer, 0xA5, rgba_stride * height);
+        }
+        for (i = 0; buffer != NULL && rgba_buffer != NULL && i <= expected.count; ++i) {
             vexlora_duration duration = {99, 99};
             vexlora_duration image_duration = {99, 99};
             vexlora_image* image = NULL;
@@ -533,13 +542,16 @@ static void check_frames_of(const char* file_name, vexlora_frames_source source)
             const vexlora_status status =
                 vexlora_frames_next(frames, VEXLORA_RGB8, buffer, stride, stride * height, &duration);
             const vexlora_status image_status = vexlora_frames_next_image(images, VEXLORA_RGBA8, &image, &image_duration);
+            const vexlora_status rgba_status =
+                vexlora_frames_next(rgba, VEXLORA_RGBA8, rgba_buffer, rgba_stride, rgba_stride * height, NULL);
             check_status_notes(vexlora_frames_notes(frames), before, status, file_name);
             if (i == expected.count) {
                 CHECK(status == VEXLORA_END && image_status == VEXLORA_END && image == NULL, file_name);
+                CHECK(rgba_status == VEXLORA_END, file_name);
                 CHECK(duration.count == 99 && duration.per_second == 99, "the end leaves the duration alone");
                 break;
             }
-            CHECK(status == VEXLORA_OK && image_status == VEXLORA_OK && image != NULL, file_name);
+            CHECK(status == VEXLORA_OK && image_status == VEXLORA_OK && image != NULL && rgba_status == VEXLORA_OK, file_name);
             if (status == VEXLORA_OK) {
                 int png_width = 0;
                 int png_height = 0;
@@ -553,6 +565,8 @@ static void check_frames_of(const char* file_name, vexlora_frames_source source)
                     CHECK(image == NULL || same_pixels(vexlora_image_pixels(image), width * 4, VEXLORA_RGBA8, rgb, NULL,
                                                        (unsigned)width, (unsigned)height),
                           name);
+                    CHECK(same_pixels(rgba_buffer, rgba_stride, VEXLORA_RGBA8, rgb, NULL, (unsigned)width, (unsigned)height),
+                          name);
                 }
                 /* vexlora-frames writes a duration to the microsecond; a still has none. */
                 CHECK(source != VEXLORA_STILL || duration.count == 0, name);
@@ -563,10 +577,12 @@ static void check_frames_of(const char* file_name, vexlora_frames_source source)
             vexlora_image_free(image);
         }
         free(buffer);
+        free(rgba_buffer);
     }
     CHECK(vexlora_frames_count(frames) == (uint32_t)expected.count, file_name);
     vexlora_frames_free(frames);
     vexlora_frames_free(images);
+    vexlora_frames_free(rgba);
     vexlora_picture_free(picture);
     free(file.data);
 }

@@ -3,6 +3,7 @@
 // declared length, and a private temporary folder per test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include "ilbm/bitmap_header.hpp"
 #include "iff/chunk_index.hpp"
 #include "iff/picture_form.hpp"
+#include "image/rgb_image.hpp"
 #include "ilbm/plane_buffers.hpp"
 #include "memory/picture_allocator.hpp"
 #include "library/picture_library.hpp"
@@ -140,6 +142,43 @@ inline plane_buffers to_plane_buffers(const std::vector<fixture::bytes>& planes)
         out.emplace_back(plane.begin(), plane.end());
     }
     return out;
+}
+
+// The layouts a decoder that takes any layout is checked in: 3 and 4 bytes a pixel, rows packed
+// and an odd number of bytes apart.
+inline std::vector<pixel_layout> every_layout(std::size_t width) {
+    return {{3, 0}, {3, 3 * width + 5}, {4, 0}, {4, 4 * width + 3}};
+}
+
+inline constexpr std::uint8_t unwritten = 0xA5;
+
+// The bytes of a picture in `layout`, each `unwritten`, so that a byte a decoder leaves shows.
+inline byte_buffer layout_bytes(std::size_t width, std::size_t height, const pixel_layout& layout) {
+    const std::size_t extent = width == 0 || height == 0 ? 0 : row_stride(width, layout) * (height - 1) + width * layout.pixel_bytes;
+    return byte_buffer(extent, unwritten);
+}
+
+// Bytes of layout_bytes written in `layout` against packed RGB: every pixel's colour, 255 in a
+// 4-byte pixel's fourth byte, and the bytes between rows as they were.
+inline testing::AssertionResult holds_packed(const byte_buffer& laid, std::size_t width, std::size_t height,
+                                             const pixel_layout& layout, std::span<const std::uint8_t> rgb) {
+    const std::size_t stride = row_stride(width, layout);
+    for (std::size_t y = 0; y < height; ++y) {
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::uint8_t* pixel = laid.data() + y * stride + x * layout.pixel_bytes;
+            const std::uint8_t* want = rgb.data() + (y * width + x) * 3;
+            if (!std::equal(want, want + 3, pixel) || (layout.pixel_bytes == 4 && pixel[3] != 255)) {
+                return testing::AssertionFailure() << "pixel " << x << ", " << y << " differs";
+            }
+        }
+        const std::size_t row_end = y * stride + width * layout.pixel_bytes;
+        for (std::size_t i = row_end; i < std::min(row_end + stride - width * layout.pixel_bytes, laid.size()); ++i) {
+            if (laid[i] != unwritten) {
+                return testing::AssertionFailure() << "byte " << i - row_end << " past row " << y << " was written";
+            }
+        }
+    }
+    return testing::AssertionSuccess();
 }
 
 // A chunk header declaring `declared_length`, then `data` as given: no pad byte

@@ -445,6 +445,92 @@ TEST(planes_to_rgb, MatchesABitByBitReferenceOnRandomPlanes) {
     }
 }
 
+struct mode_planes {
+    const char* name;
+    display_mode mode;
+    std::uint8_t plane_count;
+};
+
+plane_buffers random_planes(const bitmap_header& header, std::size_t count, std::mt19937& random) {
+    plane_buffers planes(count, byte_buffer(std::size_t{header.row_bytes} * header.height));
+    for (byte_buffer& plane : planes) {
+        for (std::uint8_t& b : plane) {
+            b = static_cast<std::uint8_t>(random());
+        }
+    }
+    return planes;
+}
+
+// Each path of the colouring (indices, hold-and-modify, true colour and its kernel's blocks)
+// into 4-byte pixels and rows apart gives the colours of packed RGB, and the packed rows' last
+// word of a group writes no byte past a row when rows are apart.
+TEST(planes_to_rgb, EveryLayoutHoldsThePackedColours) {
+    std::mt19937 random(2024);
+    const mode_planes cases[] = {{"indexed", display_mode::indexed, 5}, {"indexed", display_mode::indexed, 8},
+                                 {"half-bright", display_mode::half_bright, 6}, {"HAM6", display_mode::ham6, 6},
+                                 {"HAM8", display_mode::ham8, 8},           {"true colour", display_mode::indexed, 24},
+                                 {"true colour and alpha", display_mode::indexed, 32}};
+    for (const mode_planes& c : cases) {
+        for (const std::uint16_t width : {0, 1, 7, 8, 9, 15, 16, 17, 127, 128, 129, 257}) {
+            const bitmap_header header = make_header(width, 3, c.plane_count);
+            SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(c.plane_count) + " planes, width " +
+                         std::to_string(width));
+            const plane_buffers planes = random_planes(header, create_plane_buffers(header).size(), random);
+            const palette colours = distinct_palette(256);
+            const rgb_pixels packed = planes_to_rgb(planes, header, colours, c.mode);
+            for (const pixel_layout& layout : unit::every_layout(width)) {
+                byte_buffer laid = unit::layout_bytes(width, header.height, layout);
+                planes_to_rgb(planes, header, colours, c.mode, nullptr, laid, layout);
+                EXPECT_TRUE(unit::holds_packed(laid, width, header.height, layout, packed))
+                    << layout.pixel_bytes << "-byte pixels, stride " << layout.stride;
+            }
+        }
+    }
+}
+
+// A row of chunky values, as PBM gives them, coloured as the same values in bit planes are,
+// in either pixel size, with or without room for a word past the row.
+TEST(values_to_rgb, EveryPixelSizeColoursAsThePlanesDo) {
+    std::mt19937 random(1989);
+    const mode_planes cases[] = {{"indexed", display_mode::indexed, 8},
+                                 {"HAM6", display_mode::ham6, 6},
+                                 {"HAM8", display_mode::ham8, 8}};
+    for (const mode_planes& c : cases) {
+        for (const std::uint16_t width : {1, 2, 7, 8, 9, 33}) {
+            SCOPED_TRACE(std::string(c.name) + ", width " + std::to_string(width));
+            std::vector<std::uint32_t> values(width);
+            for (std::uint32_t& v : values) {
+                v = static_cast<std::uint32_t>(random()) & ((1U << c.plane_count) - 1);
+            }
+            const palette colours = distinct_palette(256);
+            const plane_buffers planes =
+                unit::to_plane_buffers(fixture::planes_from_values(width, 1, c.plane_count, values));
+            const rgb_pixels want = planes_to_rgb(planes, make_header(width, 1, c.plane_count), colours, c.mode);
+            const bytes chunky(values.begin(), values.end());
+            const row_colours row = make_row_colours(colours, c.mode, 256, nullptr);
+            for (const std::size_t pixel_bytes : {3, 4}) {
+                for (const bool room : {false, true}) {
+                    bytes out(pixel_bytes * width + 8, unit::unwritten);
+                    const std::size_t given = pixel_bytes * width + (room ? 1 : 0);
+                    values_to_rgb(chunky, row.values, std::span(out).first(given), pixel_bytes);
+                    for (std::size_t x = 0; x < width; ++x) {
+                        const std::size_t at = pixel_bytes * x;
+                        ASSERT_TRUE(same_colour({out[at], out[at + 1], out[at + 2]},
+                                                {want[3 * x], want[3 * x + 1], want[3 * x + 2]}))
+                            << "pixel " << x << ", " << pixel_bytes << "-byte pixels, room " << room;
+                        if (pixel_bytes == 4) {
+                            ASSERT_EQ(out[at + 3], 255) << "pixel " << x;
+                        }
+                    }
+                    for (std::size_t i = given; i < out.size(); ++i) {
+                        ASSERT_EQ(out[i], unit::unwritten) << "byte " << i - pixel_bytes * width << " past the row";
+                    }
+                }
+            }
+        }
+    }
+}
+
 // One buffer per plane is the ILBM layout; more than 24 can reach no pixel but
 // must still be accepted without touching memory outside the function's own.
 TEST(planes_to_rgb, AcceptsOneBufferPerPlanePast24) {

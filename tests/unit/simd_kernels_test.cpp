@@ -39,33 +39,49 @@ testing::AssertionResult guard_untouched(const bytes& out, std::size_t used) {
     return testing::AssertionSuccess();
 }
 
+// In 3-byte pixels and in 4-byte ones, where channel 0 writes the whole pixel (its other
+// channels 0 until theirs come, its fourth byte 255).
 TEST(simd_kernels, TrueColourChannelRowMatchesTheRuleAtEveryBlockEdge) {
     std::mt19937 random(7);
-    for (const std::size_t width : widths) {
-        SCOPED_TRACE("width " + std::to_string(width));
-        const std::size_t row_bytes = row_bytes_for(static_cast<std::uint16_t>(width));
-        // Planes of exactly one row each: a read past them is a sanitizer report.
-        std::array<bytes, 24> planes;
-        std::array<const std::uint8_t*, 24> rows{};
-        for (std::size_t j = 0; j < planes.size(); ++j) {
-            planes[j] = random_bytes(row_bytes, random);
-            rows[j] = planes[j].data();
-        }
-        bytes out(3 * width + guard, marker);
-        for (std::size_t channel = 0; channel < 3; ++channel) {
-            channel_row(rows.data() + 8 * channel, width, out.data(), channel);
-        }
-        for (std::size_t x = 0; x < width; ++x) {
-            for (std::size_t channel = 0; channel < 3; ++channel) {
+    for (const std::size_t pixel_bytes : {3, 4}) {
+        for (const std::size_t width : widths) {
+            SCOPED_TRACE("width " + std::to_string(width) + ", " + std::to_string(pixel_bytes) + "-byte pixels");
+            const std::size_t row_bytes = row_bytes_for(static_cast<std::uint16_t>(width));
+            // Planes of exactly one row each: a read past them is a sanitizer report.
+            std::array<bytes, 24> planes;
+            std::array<const std::uint8_t*, 24> rows{};
+            for (std::size_t j = 0; j < planes.size(); ++j) {
+                planes[j] = random_bytes(row_bytes, random);
+                rows[j] = planes[j].data();
+            }
+            const auto value = [&](std::size_t x, std::size_t channel) {
                 unsigned expected = 0;
                 for (std::size_t j = 0; j < 8; ++j) {
                     const unsigned bit = planes[8 * channel + j][x / 8] >> (7 - x % 8) & 1U;
                     expected |= bit << j;
                 }
-                ASSERT_EQ(out[3 * x + channel], expected) << "pixel " << x << ", channel " << channel;
+                return expected;
+            };
+            bytes out(pixel_bytes * width + guard, marker);
+            channel_row(rows.data(), width, out.data(), 0, pixel_bytes);
+            for (std::size_t x = 0; x < width && pixel_bytes == 4; ++x) {
+                const bytes pixel(out.begin() + static_cast<std::ptrdiff_t>(4 * x),
+                                  out.begin() + static_cast<std::ptrdiff_t>(4 * x + 4));
+                ASSERT_EQ(pixel, (bytes{static_cast<std::uint8_t>(value(x, 0)), 0, 0, 255})) << "pixel " << x;
             }
+            for (std::size_t channel = 1; channel < 3; ++channel) {
+                channel_row(rows.data() + 8 * channel, width, out.data(), channel, pixel_bytes);
+            }
+            for (std::size_t x = 0; x < width; ++x) {
+                for (std::size_t channel = 0; channel < 3; ++channel) {
+                    ASSERT_EQ(out[pixel_bytes * x + channel], value(x, channel)) << "pixel " << x << ", channel " << channel;
+                }
+                if (pixel_bytes == 4) {
+                    ASSERT_EQ(out[4 * x + 3], 255) << "pixel " << x;
+                }
+            }
+            EXPECT_TRUE(guard_untouched(out, pixel_bytes * width));
         }
-        EXPECT_TRUE(guard_untouched(out, 3 * width));
     }
 }
 
