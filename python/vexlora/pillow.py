@@ -131,7 +131,8 @@ class IffImageFile(ImageFile.ImageFile):
             return
         count = reader.count
         if count < 2:
-            # Shown as the still, as the gdk-pixbuf loader shows it.
+            # Shown as the still, as the gdk-pixbuf loader shows it, for as long as vexlora-frames gives it.
+            self.info["duration"] = _milliseconds(first)
             reader.close()
             return
         self._reader = reader

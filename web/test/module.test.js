@@ -179,7 +179,7 @@ describe('errors', () => {
     ['a 65535 x 65535 header', huge, {}, 'open', 'too_large', /^The picture needs \d+ MiB to decode, more than the limit of 1024 MiB: 65535 x 65535\.$/],
     ['beyond the room WebAssembly has', huge, { maxMemory: 0 }, 'open', 'too_large', /more than the limit of \d+ MiB/],
     ['beyond maxSide', seed('sunset.iff'), { maxSide: 99 }, 'open', 'too_large', 'The picture is 160 x 100, larger than the limit of 99 pixels a side.'],
-    ['beyond maxMemory', seed('sunset.iff'), { maxMemory: 1000 }, 'open', 'too_large', /more than the limit of 1 MiB: 160 x 100/],
+    ['beyond maxMemory', seed('sunset.iff'), { maxMemory: 1000 }, 'open', 'too_large', /needs \d+ bytes to decode, more than the limit of 1000 bytes: 160 x 100\./],
     ['a picture number past the file', two, { index: 5 }, 'open', 'invalid_argument', 'The file holds 2 pictures: there is no picture 5.'],
   ];
   for (const [what, bytes, options, stage, status, message] of failures) {
