@@ -97,8 +97,9 @@ std::optional<frame_form> next_frame_form(frame_cursor& cursor) {
         const auto data = static_cast<std::size_t>(chunk->chunk.data - file.data());
         const std::size_t data_end = data + chunk->chunk.size;
         if (type == ids::ilbm) {
+            const bool keep_cut_image = cursor.keep_cut_image && data_end == file.size();
             return frame_form{picture_form{type, data + 4,
-                                           build_chunk_index(file.first(data_end), data + 4, cursor.keep_cut_image),
+                                           build_chunk_index(file.first(data_end), data + 4, keep_cut_image),
                                            file, data_end, {}},
                               claims_more(file, position, *chunk) || holds_cut_chunk(file, data + 4, data_end)};
         }

@@ -56,7 +56,9 @@ picture_form picture_in(const walk& w, fourcc type, std::size_t start, std::size
         }
     }
     form.inherited_texts.insert(form.inherited_texts.end(), w.texts.begin(), w.texts.end());
-    form.chunks.take_all(build_chunk_index(w.file.first(end), start, w.query.keep_cut_image));
+    // Only the file's end cuts as a download does; a chunk past its group's end is damage.
+    const bool keep_cut_image = w.query.keep_cut_image && end == w.file.size();
+    form.chunks.take_all(build_chunk_index(w.file.first(end), start, keep_cut_image));
     return form;
 }
 
@@ -264,8 +266,9 @@ std::optional<picture_form> find_picture_form(std::span<const std::uint8_t> file
     return find_picture_form(file, image_chunk_of, picture_query{}, notes);
 }
 
-std::uint32_t count_pictures(std::span<const std::uint8_t> file, image_chunk_lookup image_chunk_of) {
-    walk w{file, image_chunk_of, {}, {}, {}, 0, 0, true, std::nullopt};
+std::uint32_t count_pictures(std::span<const std::uint8_t> file, image_chunk_lookup image_chunk_of,
+                             bool keep_cut_image) {
+    walk w{file, image_chunk_of, picture_query{0, keep_cut_image}, {}, {}, 0, 0, true, std::nullopt};
     note_list ignored;
     static_cast<void>(walk_file(w, ignored));
     return w.pictures;

@@ -55,7 +55,9 @@ std::optional<picture_form> find_picture_form(std::span<const std::uint8_t> file
 std::optional<picture_form> find_picture_form(std::span<const std::uint8_t> file, image_chunk_lookup image_chunk_of,
                                               const picture_query& query, note_list& notes);
 
-// How many pictures the walk finds: the count of indices find_picture_form takes.
-std::uint32_t count_pictures(std::span<const std::uint8_t> file, image_chunk_lookup image_chunk_of);
+// How many pictures the walk finds: the count of indices find_picture_form takes, with
+// `keep_cut_image` as the query has it (a picture whose image chunk the file's end cuts counts then).
+std::uint32_t count_pictures(std::span<const std::uint8_t> file, image_chunk_lookup image_chunk_of,
+                             bool keep_cut_image = false);
 
 }  // namespace vexlora::detail

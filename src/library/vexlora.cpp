@@ -337,7 +337,9 @@ void read_texts(vexlora_picture& picture, const opened_picture& opened) {
 
 void note_cut_chunk(const opened_picture& opened, note_list& notes) {
     const chunk_index& chunks = opened.form.chunks;
-    if (chunks.cut_id == 0 || chunks.cut_id != kind_row(opened.kind).image_chunk) {
+    // A kind that keeps its cut chunk anyway may be cut by its group's end, which no download does.
+    if (chunks.cut_id == 0 || chunks.cut_id != kind_row(opened.kind).image_chunk ||
+        opened.form.chunks_end != opened.form.file.size()) {
         return;
     }
     const chunk_ref* cut = chunks.find(chunks.cut_id);
@@ -351,7 +353,7 @@ void note_cut_chunk(const opened_picture& opened, note_list& notes) {
 vexlora_status open_picture_in(vexlora_picture& picture, std::uint32_t index) {
     note_list& notes = picture.notes.list;
     if (index != 0) {
-        const std::uint32_t count = count_pictures(picture.file, image_chunk_of);
+        const std::uint32_t count = count_pictures(picture.file, image_chunk_of, picture.keep_cut_image);
         picture.count = count;
         if (index >= count) {
             return fail(notes, VEXLORA_ERROR_INVALID_ARGUMENT,
@@ -513,7 +515,7 @@ uint32_t vexlora_picture_count(const vexlora_picture* picture) {
     }
     if (!picture->count) {
         try {
-            picture->count = count_pictures(picture->file, image_chunk_of);
+            picture->count = count_pictures(picture->file, image_chunk_of, picture->keep_cut_image);
         } catch (...) {
             return 1;
         }

@@ -827,6 +827,48 @@ static unsigned long read_number(const char* name) {
     return value;
 }
 
+/* Pictures of a CAT with and without the flag: only the file's end cuts an image chunk, and a
+ * picture it cuts counts with the flag alone. `whole` is every picture's full RGB. */
+static void check_cut_groups(vexlora_picture* full, const uint8_t* whole, unsigned long kept_rows, uint8_t* pixels) {
+    static const struct {
+        const char* name;
+        uint32_t flags;
+        uint32_t count;
+        uint32_t cut_index; /* the picture the file's end cuts, or count for none */
+    } cases[] = {
+        {"cat_cut_in_last_body.iff", 0, 2, 2},
+        {"cat_cut_in_last_body.iff", VEXLORA_READ_CUT_CHUNKS, 3, 2},
+        {"cat_body_past_its_form.iff", 0, 1, 1},
+        {"cat_body_past_its_form.iff", VEXLORA_READ_CUT_CHUNKS, 1, 1},
+    };
+    const size_t row = (size_t)vexlora_width(full) * 3;
+    const size_t size = row * vexlora_height(full);
+    size_t c;
+    for (c = 0; c < sizeof cases / sizeof cases[0]; ++c) {
+        char what[96];
+        uint32_t index;
+        vexlora_picture* picture;
+        bytes file;
+        snprintf(what, sizeof what, "%s, flags %u", cases[c].name, (unsigned)cases[c].flags);
+        CHECK(open_case(cases[c].name, NULL, 0, cases[c].flags, &picture, &file) == VEXLORA_OK, what);
+        CHECK(vexlora_picture_count(picture) == cases[c].count, what);
+        for (index = 0; index <= cases[c].count; ++index) {
+            const vexlora_status status = vexlora_open(picture, file.data, file.size, NULL, index, cases[c].flags);
+            const int cut = has_note(vexlora_picture_notes(picture), VEXLORA_WARNING, VEXLORA_NOTE_CUT_CHUNK, NULL);
+            if (index == cases[c].count) {
+                CHECK(status == VEXLORA_ERROR_INVALID_ARGUMENT, what);
+                break;
+            }
+            CHECK(status == VEXLORA_OK && cut == (index == cases[c].cut_index), what);
+            memset(pixels, 0x5A, size);
+            CHECK(vexlora_decode(picture, VEXLORA_RGB8, pixels, row, size) == VEXLORA_OK, what);
+            CHECK(memcmp(pixels, whole, index == cases[c].cut_index ? kept_rows * row : size) == 0, what);
+        }
+        vexlora_picture_free(picture);
+        free(file.data);
+    }
+}
+
 static void test_cut_chunks(void) {
     vexlora_picture* full;
     vexlora_picture* cut;
@@ -883,10 +925,11 @@ static void test_cut_chunks(void) {
     CHECK(vexlora_decode(full, VEXLORA_RGB8, pixels, row, row * vexlora_height(full)) == VEXLORA_OK, "whole, flag on");
     CHECK(memcmp(pixels, whole, row * vexlora_height(full)) == 0, "whole, flag on");
     vexlora_picture_free(cut);
+    free(cut_file.data);
+    check_cut_groups(full, whole, kept_rows, pixels);
     vexlora_picture_free(full);
     free(whole);
     free(pixels);
-    free(cut_file.data);
     free(full_file.data);
 }
 

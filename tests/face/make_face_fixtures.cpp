@@ -568,6 +568,19 @@ void write_cases(writer& w) {
     const std::size_t kept_rows = height / 3;
     write_case(w, "cut_in_body.iff", bytes(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(body_start + kept_rows * row + row / 2)));
     write_number(w, "cut_in_body.rows", kept_rows);
+    // A CAT of three downloaded as far as the third's BODY: with the flag it holds three pictures.
+    const std::size_t cut_at = body_start + kept_rows * row + row / 2;
+    const bytes cat_whole = fixture::group("CAT ", "ILBM", fixture::joined({full, full, full}));
+    write_case(w, "cat_cut_in_last_body.iff",
+               bytes(cat_whole.begin(), cat_whole.end() - static_cast<std::ptrdiff_t>(full.size() - cut_at)));
+    // A FORM whose own length ends inside its BODY, with a whole FORM after it: damage, not a
+    // download cut short, so the flag keeps no part of that BODY.
+    bytes short_form(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(body_start + kept_rows * row));
+    const std::size_t short_length = short_form.size() - 8;
+    for (std::size_t i = 0; i < 4; ++i) {
+        short_form[4 + i] = static_cast<std::uint8_t>(short_length >> (24 - 8 * i));
+    }
+    write_case(w, "cat_body_past_its_form.iff", fixture::group("CAT ", "ILBM", fixture::joined({short_form, full})));
 
     // A BODY whose chunk is whole but holds only its first rows: one run of empty rows.
     fixture::picture top = indexed(width, height, 3);
