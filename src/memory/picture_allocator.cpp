@@ -22,6 +22,11 @@ std::size_t next_offset() {
     return cache_line * (next_step.fetch_add(1) % stagger_steps + 1);
 }
 
+// Each system's own: a large block with room for `size` bytes past `offset`, giving the buffer
+// at `offset`; and the block of such a buffer given back.
+std::uint8_t* allocate_large(std::size_t size, std::size_t offset);
+void release_large(std::uint8_t* buffer) noexcept;
+
 }  // namespace
 #endif
 
@@ -34,13 +39,7 @@ namespace {
 
 constexpr std::size_t huge_page = large_block;
 
-}  // namespace
-
-void* allocate_picture_bytes(std::size_t size) {
-    if (!is_large(size)) {
-        return ::operator new(size);
-    }
-    const std::size_t offset = next_offset();
+std::uint8_t* allocate_large(std::size_t size, std::size_t offset) {
     const std::size_t rounded = (size + offset + huge_page - 1) / huge_page * huge_page;
     auto* block = static_cast<std::uint8_t*>(std::aligned_alloc(huge_page, rounded));
     if (block == nullptr) {
@@ -52,17 +51,11 @@ void* allocate_picture_bytes(std::size_t size) {
     return block + offset;
 }
 
-void release_picture_bytes(void* block, std::size_t size) noexcept {
-    if (block == nullptr) {
-        return;
-    }
-    if (!is_large(size)) {
-        ::operator delete(block);
-        return;
-    }
-    auto* start = static_cast<std::uint8_t*>(block);
-    std::free(start - reinterpret_cast<std::uintptr_t>(start) % huge_page);
+void release_large(std::uint8_t* buffer) noexcept {
+    std::free(buffer - reinterpret_cast<std::uintptr_t>(buffer) % huge_page);
 }
+
+}  // namespace
 
 #elif defined(_WIN32)
 #include <windows.h>
@@ -157,20 +150,7 @@ bool keep(kept_block block) {
     return kept;
 }
 
-}  // namespace
-
-void keep_freed_picture_bytes(std::size_t most) {
-    AcquireSRWLockExclusive(&freed.lock);
-    freed.most = most;
-    freed.drop_to(most);
-    ReleaseSRWLockExclusive(&freed.lock);
-}
-
-void* allocate_picture_bytes(std::size_t size) {
-    if (!is_large(size)) {
-        return ::operator new(size);
-    }
-    const std::size_t offset = next_offset();
+std::uint8_t* allocate_large(std::size_t size, std::size_t offset) {
     kept_block block = take_kept(size + offset);
     if (block.start == nullptr) {
         block.size = (size + offset + granularity - 1) / granularity * granularity;
@@ -183,6 +163,35 @@ void* allocate_picture_bytes(std::size_t size) {
     return block.start + offset;
 }
 
+void release_large(std::uint8_t* buffer) noexcept {
+    std::uint8_t* const start = buffer - reinterpret_cast<std::uintptr_t>(buffer) % granularity;
+    kept_block whole{start, 0};
+    std::memcpy(&whole.size, start, sizeof whole.size);
+    if (!keep(whole)) {
+        VirtualFree(start, 0, MEM_RELEASE);
+    }
+}
+
+}  // namespace
+
+void keep_freed_picture_bytes(std::size_t most) {
+    AcquireSRWLockExclusive(&freed.lock);
+    freed.most = most;
+    freed.drop_to(most);
+    ReleaseSRWLockExclusive(&freed.lock);
+}
+
+#endif
+
+#if defined(__linux__) || defined(_WIN32)
+
+void* allocate_picture_bytes(std::size_t size) {
+    if (!is_large(size)) {
+        return ::operator new(size);
+    }
+    return allocate_large(size, next_offset());
+}
+
 void release_picture_bytes(void* block, std::size_t size) noexcept {
     if (block == nullptr) {
         return;
@@ -191,13 +200,7 @@ void release_picture_bytes(void* block, std::size_t size) noexcept {
         ::operator delete(block);
         return;
     }
-    auto* start = static_cast<std::uint8_t*>(block);
-    start -= reinterpret_cast<std::uintptr_t>(start) % granularity;
-    kept_block whole{start, 0};
-    std::memcpy(&whole.size, start, sizeof whole.size);
-    if (!keep(whole)) {
-        VirtualFree(start, 0, MEM_RELEASE);
-    }
+    release_large(static_cast<std::uint8_t*>(block));
 }
 
 #else
